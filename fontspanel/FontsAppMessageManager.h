@@ -1,22 +1,206 @@
 #pragma once
-// The Fonts panel's controller: the process's one message manager.
+// The Fonts panel's controller: the process's one message manager. Its member functions live in
+// one file per concern:
+//   FontsAppMessageManager.cpp   object, start-up and shut-down
+//   FontsInfoIntake.cpp          font info from the sync engine into the model
+//   PanelStates.cpp              panel states, screens and the update thread's pass
+//   SyncedScreen.cpp             the synced screen's payload
+//   PanelTexts.cpp               localized texts and the INIT payload
+//
+// Threads. Every handler runs on the host's thread; UpdateUI runs on the update thread. What
+// the update thread reads is either atomic or, for the font model, the view list, the three
+// texts it shows and the container client, written on the host thread only under
+// messengerLock.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
+#include "fontspanel/FontModel.h"
+#include "fontspanel/FontsPanelTypes.h"
+#include "frame/MessageObject.h"
 #include "frame/ProcessMessageManager.h"
+#include "utils/NativeCriticalSection.h"
+
+class CmdCntrClient;
+class ContainerClient;
+class PrefsManagerWrapper;
+
+namespace FontsPanel {
+class GlobalMessageHandler;
+}
 
 class FontsAppMessageManager : public ProcessMessageManager {
 public:
-    // The process's controller, created once on first use and destroyed at process exit.
+    // One pending sync-change request of another program.
+    struct ExtProcessInfo {
+        std::string requestedState;
+        MessageObject requestMessage;
+    };
+
+    // ---- Object, start-up and shut-down ----
+
+    // The process's controller, created once on first use (thread-safely) and destroyed at
+    // process exit or when the plug-in is unloaded.
     static FontsAppMessageManager* GetInstance();
 
+    // Stops and joins the update thread before any member goes.
     ~FontsAppMessageManager() override;
 
+    // Start-up; a second call only sets the host callbacks again. Returns 0.
     int initialize(const char* commandLine, InitializationStructure* initStructure) override;
+
+    FontsPanel::GlobalMessageHandler* getGlobalMessageHandler();
+    void getLocalConfiguration(PrefsManagerWrapper** wrapperSlot);
+    ProcessMessageOutput ShuttingDown(const std::string& xmlData);
+    bool callFunctionFromMap(const std::string& messageName, const std::string& xmlData,
+                             ProcessMessageOutput& output);
+
+    // The update thread's period, and its period once after a retry.
+    static constexpr std::chrono::milliseconds kUpdatePeriod{1000};
+    static constexpr std::chrono::milliseconds kRetryUpdatePeriod{4000};
+    static std::chrono::milliseconds updatePeriod();
+    static std::chrono::milliseconds retryUpdatePeriod();
+    // For unit tests that link the static libraries only.
+    static void setUpdatePeriodsForTesting(std::chrono::milliseconds update,
+                                           std::chrono::milliseconds retry);
+
+    // ---- Font-info intake ----
+
+    ProcessMessageOutput FontsInfoResponseHandler(const std::string& xmlData);
+    ProcessMessageOutput FontsInfoPushHandler(const std::string& xmlData);
+    void FontsInfoResponse(const std::string& xml);
+    void FontsInfoPush(const std::string& xml);
+    void HandleMessageFromQuillcast(const std::string& xml, FontsMessageType type);
+
+    // ---- Panel states, screens and the update thread's pass ----
+
+    bool getFontsPanelState();
+    void switchUI();
+    void switchScreen(const std::string& screen);
+    void UpdateUI();
+    bool sendPinStatusToUI(bool showError);
+    // Once the panel has left Synced after the last icon sent was "sync", sets it to "normal".
+    // Called by the update thread every cycle.
+    void restoreNotificationIcon();
+
+    // ---- Synced screen ----
+
+    void updateFontsMainview(FontsFamilyList::FamilyMap& families);
+    bool encode(std::string& text);
+
+    // ---- Texts and the INIT payload ----
+
+    bool initLocalization();
+    bool initErrDlgLocalization();
+    std::string initializeUI();
+
+    // ---- Font sync on and off ----
+
+    // ---- Host and user-interface messages ----
+
+    // ---- Preferences ----
+
+    // ---- Web links ----
+
+    // ---- Font error dialog ----
+
+    // ---- Sync status for other programs ----
+
+    // ---- Members, in order ----
+
+    std::atomic<FontsPanelState> panelState{Waiting};
+    std::atomic<FontsPanelState> previousPanelState{Waiting};
+    std::string syncRequestId;
+    bool panelVisible = false;
+    std::atomic<bool> isSyncOff{true};
+    bool fontsInfoResponseReceived = false;
+    std::atomic<bool> waitingForSyncEngine{true};
+    bool isSignedIn = false;
+    std::atomic<bool> errorPinShown{false};
+    std::atomic<bool> fontsEnabledForUser{true};
+    std::atomic<bool> uiInitialized{false};
+    std::atomic<uint32_t> defaultFontsSyncForUser{9999};
+    ContainerClient* containerClient = nullptr;  // set under messengerLock
+    std::atomic<bool> mainViewRefreshEnabled{true};
+    bool prefsViewCreated = false;
+    bool syncProcessRunning = false;
+    std::string locOthers;  // written under messengerLock
+    std::string appletLocale;
+
+    std::string locPrefsHomeFeed;
+    std::string locPrefsTabName;
+    std::string locPrefsNotify;
+    std::string locPrefsSyncState;
+    std::string locPrefsSyncText;
+    std::string locPrefsOSNotifications;
+    std::string locPrefsON;
+    std::string locPrefsOFF;
+
+    std::string locErDlgHeading;
+    std::string locErDlgSubHeading;
+    std::string locErDlgSyncFailHeading;
+    std::string locErDlgSyncFailSubHeading;
+    std::string locErDlgMoreInfo;
+    std::string locErDlgConflictHeading;
+    std::string locErDlgConflictSubHeading;
+    std::string locErDlgDone;
+
+    std::string locMainNotify1;
+    std::string locMainNotify2;
+    std::string locMainNotify3;
+    std::string locStartSyncingDescription;
+    std::string locStartSyncing;
+    std::string locLearnMoreBarDescription;
+    std::string locLearnMoreBarLink;
+    std::string locTextOnHeroImage;
+    std::string locWelcomeScreenDescription;
+    std::string locBrowseGlyphora;
+    std::string locSyncOffFontSyncOff;
+    std::string locSyncOffFontSyncOffDesc;
+    std::string locSyncOffResumeSync;
+    std::string locMaskDisabledByAdministrator;
+    std::string locMaskDisabledFontsUnaccessible;
+    std::string locSyncedBrowseGlyphora;
+    std::string locManageFonts;
+    std::string locSyncedInstalled;
+    std::string locSyncedRetry;
+    std::string locSyncedLearnMore;
+    std::string locSyncedFontsConflict;
+    std::string locSyncedSyncFailed;
+    std::string locFontSyncingOneFont;  // written under messengerLock
+    std::string locFontSyncing;         // written under messengerLock
+    std::string locTabTitle;
+
+    std::map<std::string, ExtProcessInfo> extProcessRequests;
+    // Recursive. Serialises font-info parsing and UpdateUI, and guards what they share.
+    ESKAUtils::NativeCriticalSection messengerLock{"KORV.FONTS.PANEL.BL.MESSENGER.LOCK.ID"};
+    bool userContextReceived = false;
+    bool firstUserContextPending = true;
+    bool suppressErrorPinOnNextResponse = false;
+    std::atomic<int32_t> lastParseResult{kParseNone};
+    std::atomic<bool> uiUpdatePending{false};
+    CmdCntrClient* cmdCntrClient = nullptr;
+    FontsPanel::GlobalMessageHandler* globalMessageHandler = nullptr;
+    PrefsManagerWrapper* prefsManager = nullptr;
+    LastUrlKind lastURLClickedState = kLastClickNone;
+    std::string lastClickedFontFamilyURL;
+    std::string lastSSOURL;
+    std::string proxyUserName;
+    std::string proxyPassword;
+    std::set<std::string> viewInstanceList;  // written under messengerLock
+    bool awaitingPrefsResponse = false;
 
 private:
     FontsAppMessageManager();
 
+    // The last notification icon the synced screen sent was "sync"; under messengerLock.
+    bool lastIconSentWasSync = false;
     // A second initialize only sets the host callbacks again.
     std::atomic<bool> initialized{false};
+
+    static std::atomic<long long> updatePeriodMs;
+    static std::atomic<long long> retryUpdatePeriodMs;
 };
