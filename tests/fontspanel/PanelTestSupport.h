@@ -1,0 +1,228 @@
+#pragma once
+// Shared by the panel's unit tests: a recording host that can compute replies, a reset of the
+// process's one controller, and a reader of sent documents that uses libxml2 directly.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fontspanel/FontModel.h"
+#include "fontspanel/FontsAppMessageManager.h"
+#include "fontspanel/GlobalMessageHandler.h"
+#include "frame/Logging.h"
+#include "hostclients/ContainerClient.h"
+#include "tests/support/RecordingHost.h"
+
+namespace paneltest {
+
+// Computes a reply from a sent message; nullopt falls back to the recording host's table.
+using Responder = std::function<std::optional<std::string>(const testhost::SentMessage&)>;
+
+inline Responder& CurrentResponder() {
+    static Responder responder;
+    return responder;
+}
+
+inline const char* Send(MessageStruct* m, FreeFunction* freeOut) {
+    const char* reply = testhost::Send(m, freeOut);
+    Responder responder = CurrentResponder();
+    if (!responder) return reply;
+    std::optional<std::string> computed = responder(testhost::Sent().back());
+    if (!computed) return reply;
+    if (reply != nullptr && *freeOut != nullptr) (*freeOut)(reply);
+    *freeOut = testhost::FreeReply;
+    return strdup(computed->c_str());
+}
+
+inline InitializationStructure Callbacks() {
+    InitializationStructure s = testhost::Callbacks();
+    s.sendCallback = Send;
+    return s;
+}
+
+// The answer a localization extension gives when it has no dictionary: the default text after
+// the first "=" of the key.
+inline std::optional<std::string> DefaultTexts(const testhost::SentMessage& m);
+
+// Messages sent with the given name, in order.
+inline std::vector<testhost::SentMessage> SentNamed(const std::string& name) {
+    std::vector<testhost::SentMessage> found;
+    for (const auto& m : testhost::Sent())
+        if (m.message == name) found.push_back(m);
+    return found;
+}
+
+inline std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    for (const auto& line : testhost::Logs()) texts.push_back(line.text);
+    return texts;
+}
+
+inline int CountLog(const std::string& text) {
+    int n = 0;
+    for (const auto& line : testhost::Logs())
+        if (line.text == text) ++n;
+    return n;
+}
+
+// ---- Reading sent documents ----
+
+struct Element {
+    std::string name;
+    std::string text;
+    std::map<std::string, std::string> attributes;
+    std::vector<Element> children;
+
+    const Element* child(const std::string& childName) const {
+        for (const Element& c : children)
+            if (c.name == childName) return &c;
+        return nullptr;
+    }
+    std::string childText(const std::string& childName) const {
+        const Element* c = child(childName);
+        return c != nullptr ? c->text : std::string("<missing>");
+    }
+    std::vector<std::string> childNames() const {
+        std::vector<std::string> names;
+        for (const Element& c : children) names.push_back(c.name);
+        return names;
+    }
+};
+
+inline Element Convert(xmlNode* node) {
+    Element e;
+    e.name = reinterpret_cast<const char*>(node->name);
+    if (xmlChar* content = xmlNodeGetContent(node)) {
+        e.text = reinterpret_cast<const char*>(content);
+        xmlFree(content);
+    }
+    for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        e.attributes[reinterpret_cast<const char*>(a->name)] =
+            value != nullptr ? reinterpret_cast<const char*>(value) : "";
+        xmlFree(value);
+    }
+    for (xmlNode* c = node->children; c != nullptr; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) e.children.push_back(Convert(c));
+    return e;
+}
+
+inline std::optional<Element> Parse(const std::string& xml) {
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) return std::nullopt;
+    return Convert(xmlDocGetRootElement(doc.get()));
+}
+
+inline std::optional<std::string> DefaultTexts(const testhost::SentMessage& m) {
+    if (m.message != "LocalizeData") return std::nullopt;
+    std::optional<Element> request = Parse(m.xmlData);
+    if (!request) return std::string();
+    const Element* data = request->child("localizeData");
+    if (data == nullptr) return std::string();
+    const std::string key = data->childText("data");
+    const std::string::size_type eq = key.find('=');
+    std::string text = eq == std::string::npos ? "" : key.substr(eq + 1);
+    // The reply document, with the text escaped as a serialiser would.
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&') escaped += "&amp;";
+        else if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else escaped += c;
+    }
+    return "<localizedData><data>" + escaped + "</data></localizedData>";
+}
+
+// ---- The controller ----
+
+inline std::string Fixture(const std::string& name) {
+    return std::string(FONTSPANEL_TEST_DATA) + "/fontsinfo/" + name;
+}
+
+inline std::string ReadFixture(const std::string& name) {
+    std::string text;
+    if (FILE* f = std::fopen(Fixture(name).c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Every test starts from a controller as after construction, with the host's callbacks, no
+// running thread, an empty model and a container client.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xmlInitParser();
+        testhost::Reset();
+        CurrentResponder() = nullptr;
+        callbacks = Callbacks();
+        kLogMessageFnPtr.store(callbacks.logCallback);
+        c = FontsAppMessageManager::GetInstance();
+        c->globalMessageHandler->closeThread();
+        c->mGateway.registerHost(&callbacks);
+        c->mAppletID = "FontsPanel_BL";
+        c->mAppletVersion = "1.0";
+        c->mAppletInstanceID = "inst-1";
+        c->mAppletDIR = "/Applications/Host/Panels/FontsPanel";
+        ResetMembers();
+        FontsFamilyList::Finalize();
+        if (c->containerClient == nullptr) {
+            ContainerClientInfo info{"FontsPanel_BL", "1.0", "inst-1", "Z8Container_BL", "1.0"};
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->containerClient = new ContainerClient(info, &c->mGateway);
+        }
+        c->restoreNotificationIcon();  // forgets an icon an earlier test left at "sync"
+        testhost::Reset();
+    }
+
+    void TearDown() override {
+        c->globalMessageHandler->closeThread();
+        FontsAppMessageManager::setUpdatePeriodsForTesting(FontsAppMessageManager::kUpdatePeriod,
+                                                           FontsAppMessageManager::kRetryUpdatePeriod);
+        CurrentResponder() = nullptr;
+    }
+
+    void ResetMembers() {
+        c->panelState = Waiting;
+        c->previousPanelState = Waiting;
+        c->panelVisible = false;
+        c->isSyncOff = true;
+        c->fontsInfoResponseReceived = false;
+        c->waitingForSyncEngine = true;
+        c->isSignedIn = false;
+        c->errorPinShown = false;
+        c->fontsEnabledForUser = true;
+        c->uiInitialized = false;
+        c->defaultFontsSyncForUser = 9999;
+        c->mainViewRefreshEnabled = true;
+        c->appletLocale = "en_US";
+        c->suppressErrorPinOnNextResponse = false;
+        c->lastParseResult = kParseNone;
+        c->uiUpdatePending = false;
+        c->viewInstanceList.clear();
+        c->locOthers = "+@#num@# Others";
+        c->locFontSyncingOneFont = "Syncing @#num@# font...";
+        c->locFontSyncing = "Syncing @#num@# fonts...";
+        c->globalMessageHandler->isUpdateRequired = false;
+    }
+
+    FontsFamilyList::FamilyMap& families() { return FontsFamilyList::GetInstance()->fontFamilyMap; }
+
+    InitializationStructure callbacks{};
+    FontsAppMessageManager* c = nullptr;
+};
+
+}  // namespace paneltest
