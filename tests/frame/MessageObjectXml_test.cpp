@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "frame/MessageObject.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+std::string Value(const std::string& xml, const std::string& query) {
+    ESKAUtils::XMLParser parser;
+    EXPECT_TRUE(parser.initWithXMLString(xml)) << xml;
+    std::string value = "<absent>";
+    parser.stringValueForXQuery(query, value);
+    return value;
+}
+
+TEST(MessageObjectXml, DefaultMessage) {
+    const std::string xml = MessageObject().ConvertToXMLString();
+    EXPECT_EQ(Value(xml, "//command/targetType"), "Invalid");
+    EXPECT_EQ(Value(xml, "//command/enableLog"), "true");
+    for (const char* flag : {"isAsync", "mainThread", "isMsgExternal"})
+        EXPECT_EQ(Value(xml, std::string("//command/") + flag), "false");
+    for (const char* text : {"requestID", "targetID", "sourceID", "message", "xmlData"})
+        EXPECT_EQ(Value(xml, std::string("//command/") + text), "");
+}
+
+TEST(MessageObjectXml, ElementOrder) {
+    MessageObject m;
+    m.xmlData = "<data><a>1</a></data>";
+    ESKAUtils::XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(m.ConvertToXMLString()));
+    void* root = nullptr;
+    ASSERT_TRUE(parser.getRootNode(root));
+    int count = 0;
+    void* children = parser.getChildrenNodeList(root, &count);
+    const char* expected[] = {"requestID",        "targetType",    "targetID",
+                              "targetVersion",    "targetInstanceID", "sourceID",
+                              "sourceVersion",    "sourceInstanceID", "message",
+                              "isAsync",          "enableLog",     "mainThread",
+                              "isMsgExternal",    "xmlData"};
+    ASSERT_EQ(count, 14);
+    for (int i = 0; i < count; ++i) {
+        std::string tag;
+        parser.getNodeTag(parser.getNodeAtIndexFromNodeList(children, i), tag);
+        EXPECT_EQ(tag, expected[i]);
+    }
+}
+
+TEST(MessageObjectXml, XmlPayloadRoundTrip) {
+    MessageObject m;
+    m.targetType = "Applet";
+    m.message = "Init";
+    m.requestID = "r-9";
+    m.isAsync = true;
+    m.enableLog = false;
+    m.xmlData = "<data><name>A &amp; B</name></data>";
+    const std::string xml = m.ConvertToXMLString();
+    EXPECT_EQ(Value(xml, "//command/xmlData/data/name"), "A & B");
+
+    MessageObject back(xml);
+    EXPECT_EQ(back.xmlData, "<data><name>A &amp; B</name></data>");
+    EXPECT_EQ(back.requestID, "r-9");
+    EXPECT_EQ(back.targetType, "Applet");
+    EXPECT_TRUE(back.isAsync);
+    EXPECT_FALSE(back.enableLog);
+}
+
+TEST(MessageObjectXml, TextPayloadRoundTrip) {
+    MessageObject m;
+    m.xmlData = "plain words & <more";
+    const std::string xml = m.ConvertToXMLString();
+    EXPECT_EQ(Value(xml, "//command/xmlData"), "plain words & <more");
+    MessageObject back(xml);
+    EXPECT_EQ(back.xmlData, "plain words &amp; &lt;more");
+}
+
+TEST(MessageObjectXml, ReadingFlags) {
+    struct Case {
+        const char* body;
+        bool isAsync, enableLog, mainThread;
+    } cases[] = {
+        {"", false, true, false},
+        {"<isAsync>true</isAsync><enableLog>false</enableLog><mainThread>true</mainThread>", true,
+         false, true},
+        {"<isAsync>True</isAsync><enableLog>False</enableLog><mainThread>1</mainThread>", false,
+         true, false},
+        {"<isMsgExternal>true</isMsgExternal>", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        MessageObject m(std::string("<command>") + c.body + "</command>");
+        EXPECT_EQ(m.isAsync, c.isAsync);
+        EXPECT_EQ(m.enableLog, c.enableLog);
+        EXPECT_EQ(m.mainThread, c.mainThread);
+        EXPECT_FALSE(m.isMsgExternal);
+        EXPECT_EQ(m.targetType, "Invalid");
+    }
+}
+
+TEST(MessageObjectXml, UnreadableTextsGiveDefaults) {
+    for (const char* text : {"", "not xml", "<command>"}) {
+        SCOPED_TRACE(text);
+        MessageObject m{std::string(text)};
+        EXPECT_EQ(m.targetType, "Invalid");
+        EXPECT_TRUE(m.enableLog);
+        EXPECT_EQ(m.xmlData, "");
+    }
+}
+
+}  // namespace

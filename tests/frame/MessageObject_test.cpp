@@ -1,0 +1,159 @@
+#include "frame/MessageObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+MessageStruct FilledStruct(int version) {
+    MessageStruct s{};
+    s.version = version;
+    s.targetType = "Applet";
+    s.targetID = "tid";
+    s.targetVersion = "tv";
+    s.targetInstanceID = "tiid";
+    s.sourceID = "sid";
+    s.sourceVersion = "sv";
+    s.sourceInstanceID = "siid";
+    s.message = "Init";
+    s.xmlData = "<data/>";
+    s.isAsync = 1;
+    s.enableLog = 0;
+    s.mainThread = 1;
+    s.requestID = "req-1";
+    s.isMsgExternal = 1;
+    return s;
+}
+
+TEST(MessageObject, DefaultsAndTheirStructure) {
+    MessageObject m;
+    const MessageStruct* s = m.convertToMessageStruct();
+    EXPECT_EQ(s->version, 2);
+    EXPECT_STREQ(s->targetType, "Invalid");
+    for (const char* text : {s->targetID, s->targetVersion, s->targetInstanceID, s->sourceID,
+                             s->sourceVersion, s->sourceInstanceID, s->message, s->xmlData,
+                             s->requestID})
+        EXPECT_STREQ(text, "");
+    EXPECT_EQ(s->enableLog, 1);
+    EXPECT_EQ(s->isAsync, 0);
+    EXPECT_EQ(s->mainThread, 0);
+    EXPECT_EQ(s->isMsgExternal, 0);
+}
+
+TEST(MessageObject, FromStructByVersion) {
+    struct Case {
+        int version;
+        const char* requestID;
+        const char* expected;
+    } cases[] = {{1, "req-1", ""}, {2, "req-1", "req-1"}, {2, nullptr, ""}, {3, "r3", "r3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        MessageStruct s = FilledStruct(c.version);
+        s.requestID = c.requestID;
+        MessageObject m(s);
+        EXPECT_EQ(m.requestID, c.expected);
+        EXPECT_TRUE(m.isMsgExternal);  // read in every version
+        EXPECT_EQ(m.targetType, "Applet");
+        EXPECT_EQ(m.targetInstanceID, "tiid");
+        EXPECT_EQ(m.sourceInstanceID, "siid");
+        EXPECT_EQ(m.message, "Init");
+        EXPECT_EQ(m.xmlData, "<data/>");
+        EXPECT_TRUE(m.isAsync);
+        EXPECT_FALSE(m.enableLog);
+        EXPECT_TRUE(m.mainThread);
+    }
+}
+
+TEST(MessageObject, RoundTripThroughStruct) {
+    MessageStruct s = FilledStruct(2);
+    MessageObject m(s);
+    MessageObject back(*m.convertToMessageStruct());
+    EXPECT_EQ(back.requestID, "req-1");
+    EXPECT_EQ(back.sourceVersion, "sv");
+    EXPECT_TRUE(back.isMsgExternal);
+    EXPECT_FALSE(back.enableLog);
+}
+
+TEST(MessageObject, AssignmentKeepsOwnBuffer) {
+    MessageObject a;
+    a.message = "first";
+    MessageStruct* before = a.convertToMessageStruct();
+    MessageObject b;
+    b.message = "second";
+    b.requestID = "r";
+    a = b;
+    MessageStruct* after = a.convertToMessageStruct();
+    EXPECT_EQ(before, after);
+    EXPECT_STREQ(after->message, "second");
+    EXPECT_NE(after, b.convertToMessageStruct());
+    MessageObject c(a);
+    EXPECT_NE(c.convertToMessageStruct(), a.convertToMessageStruct());
+    EXPECT_EQ(c.requestID, "r");
+}
+
+TEST(MessageObject, IsValidMessageStruct) {
+    EXPECT_FALSE(MessageObject::IsValidMessageStruct(nullptr));
+    MessageStruct good = FilledStruct(2);
+    EXPECT_TRUE(MessageObject::IsValidMessageStruct(&good));
+    const char* MessageStruct::*fields[] = {
+        &MessageStruct::targetType,       &MessageStruct::targetID,
+        &MessageStruct::targetVersion,    &MessageStruct::targetInstanceID,
+        &MessageStruct::sourceID,         &MessageStruct::sourceVersion,
+        &MessageStruct::sourceInstanceID, &MessageStruct::message,
+        &MessageStruct::xmlData};
+    for (auto field : fields) {
+        MessageStruct bad = good;
+        bad.*field = nullptr;
+        EXPECT_FALSE(MessageObject::IsValidMessageStruct(&bad));
+    }
+    MessageStruct noRequest = good;
+    noRequest.requestID = nullptr;
+    noRequest.version = -7;
+    EXPECT_TRUE(MessageObject::IsValidMessageStruct(&noRequest));
+}
+
+TEST(ProcessMessageOutput, GetOutputKinds) {
+    static const char kLiteral[] = "Success";
+    FreeFunction freeOut = reinterpret_cast<FreeFunction>(1);
+
+    ProcessMessageOutput literal(kLiteral);
+    EXPECT_EQ(literal.GetOutput(&freeOut), kLiteral);
+    EXPECT_EQ(freeOut, nullptr);
+
+    static const char kEmptyLiteral[] = "";
+    ProcessMessageOutput emptyLiteral(kEmptyLiteral);
+    EXPECT_EQ(emptyLiteral.GetOutput(&freeOut), kEmptyLiteral);
+    EXPECT_FALSE(emptyLiteral.HasOutputData());
+
+    freeOut = reinterpret_cast<FreeFunction>(1);
+    ProcessMessageOutput emptyOwned(std::string(""));
+    EXPECT_STREQ(emptyOwned.GetOutput(&freeOut), "");
+    EXPECT_EQ(freeOut, nullptr);
+    EXPECT_FALSE(emptyOwned.HasOutputData());
+
+    ProcessMessageOutput owned(std::string("Success"));
+    const char* copy = owned.GetOutput(&freeOut);
+    EXPECT_EQ(freeOut, &FreeOutputBuffer);
+    EXPECT_NE(copy, owned.output.c_str());
+    EXPECT_EQ(std::memcmp(copy, "Success", 8), 0);
+    EXPECT_TRUE(freeOut(copy));
+    EXPECT_TRUE(owned.HasOutputData());
+    EXPECT_EQ(owned.GetOutputStr(), "Success");
+
+    // No out-parameter: the text stays owned by the output, nothing is allocated.
+    EXPECT_EQ(owned.GetOutput(nullptr), owned.output.c_str());
+}
+
+TEST(ProcessMessageOutput, GetOutputStrPrefersNonEmptyStatic) {
+    ProcessMessageOutput o("static");
+    o.output = "owned";
+    EXPECT_EQ(o.GetOutputStr(), "static");
+    o.staticOutput = "";
+    EXPECT_EQ(o.GetOutputStr(), "owned");
+    EXPECT_TRUE(o.HasOutputData());
+}
+
+TEST(FreeOutputBuffer, AcceptsNull) { EXPECT_TRUE(FreeOutputBuffer(nullptr)); }
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "frame/ProcessMessageManager.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/Logging.h"
+#include "tests/support/RecordingHost.h"
+
+namespace {
+
+// A manager with handlers of each kind; records which one ran.
+class TestManager : public ProcessMessageManager {
+public:
+    std::string lastCall;
+
+    ProcessMessageOutput TextHandler(const std::string& data) {
+        lastCall = "text:" + data;
+        return ProcessMessageOutput(std::string("text"));
+    }
+    ProcessMessageOutput MessageHandler(const MessageObject& m) {
+        lastCall = "message:" + m.requestID;
+        return ProcessMessageOutput("message");
+    }
+    ProcessMessageManager* createNewInstance() override {
+        return makesInstances ? new TestManager : nullptr;
+    }
+    static inline bool makesInstances = true;
+};
+
+// The frame asks the process's manager for new registry entries.
+TestManager& ProcessManager() {
+    static TestManager manager;
+    return manager;
+}
+
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testhost::Reset();
+        callbacks = testhost::Callbacks();
+        kLogMessageFnPtr.store(callbacks.logCallback);
+        ProcessMessageManager::mFunctionMapper.clear();
+        ProcessMessageManager::mFunctionMessageObjectMapper.clear();
+    }
+    void TearDown() override { kLogMessageFnPtr.store(nullptr); }
+
+    void Init(TestManager& m, const char* commandLine) { m.initialize(commandLine, &callbacks); }
+
+    InitializationStructure callbacks{};
+};
+
+const char* kArgs =
+    "<CommandLineArguments><appletID>FontsPanel_BL</appletID><appletVersion>1.0</appletVersion>"
+    "<appletInstanceID>inst-1</appletInstanceID><appletDIR>/opt/panel</appletDIR>"
+    "<isHighDPI>1</isHighDPI></CommandLineArguments>";
+
+TEST_F(ManagerTest, InitializeReadsIdentity) {
+    TestManager m;
+    EXPECT_EQ(m.initialize(kArgs, &callbacks), 1);
+    EXPECT_EQ(m.mAppletID, "FontsPanel_BL");
+    EXPECT_EQ(m.mAppletVersion, "1.0");
+    EXPECT_EQ(m.mAppletInstanceID, "inst-1");
+    EXPECT_EQ(m.mAppletDIR, "/opt/panel");
+    EXPECT_TRUE(m.mIsHighDPI);
+    EXPECT_EQ(m.getExternalGateway(), &m.mGateway);
+    EXPECT_EQ(m.mGateway.mSendCallback.load(), callbacks.sendCallback);
+}
+
+TEST_F(ManagerTest, InitializeHighDpiOnlyForOne) {
+    for (const char* value : {"true", "0", "", " 1"}) {
+        SCOPED_TRACE(value);
+        TestManager m;
+        std::string args = std::string("<CommandLineArguments><isHighDPI>") + value +
+                           "</isHighDPI></CommandLineArguments>";
+        m.initialize(args.c_str(), &callbacks);
+        EXPECT_FALSE(m.mIsHighDPI);
+    }
+}
+
+TEST_F(ManagerTest, InitializeWithTextThatIsNotXml) {
+    TestManager m;
+    EXPECT_EQ(m.initialize("not xml", &callbacks), 1);
+    EXPECT_EQ(m.mAppletID, "");
+    EXPECT_FALSE(m.mIsHighDPI);
+}
+
+TEST_F(ManagerTest, DispatchOrder) {
+    TestManager m;
+    ProcessMessageManager::registerTextHandler("Both", &TestManager::TextHandler);
+    ProcessMessageManager::registerMessageHandler("Both", &TestManager::MessageHandler);
+    ProcessMessageManager::registerMessageHandler("Whole", &TestManager::MessageHandler);
+    TestManager bound;
+    ProcessMessageManager::registerTextHandler("Bound", &TestManager::TextHandler, &bound);
+    // A whole-message entry with a bound object is never called.
+    ProcessMessageManager::registerMessageHandler("BoundWhole", &TestManager::MessageHandler,
+                                                  &bound);
+
+    MessageObject msg;
+    msg.requestID = "r1";
+    ProcessMessageOutput out;
+    EXPECT_TRUE(m.processMessage("Both", "<d/>", out, msg));
+    EXPECT_EQ(m.lastCall, "text:<d/>");
+    EXPECT_EQ(out.output, "text");
+
+    EXPECT_TRUE(m.processMessage("Whole", "<d/>", out, msg));
+    EXPECT_EQ(m.lastCall, "message:r1");
+    EXPECT_STREQ(out.staticOutput, "message");
+
+    m.lastCall.clear();
+    EXPECT_TRUE(m.processMessage("Bound", "x", out, msg));
+    EXPECT_EQ(bound.lastCall, "text:x");
+    EXPECT_EQ(m.lastCall, "");
+
+    ProcessMessageOutput untouched(std::string("kept"));
+    EXPECT_FALSE(m.processMessage("BoundWhole", "x", untouched, msg));
+    EXPECT_EQ(untouched.output, "kept");
+    EXPECT_TRUE(testhost::Logs().size() == 1);
+}
+
+TEST_F(ManagerTest, UnknownNameWarns) {
+    TestManager m;
+    ProcessMessageManager::registerTextHandler("Init", &TestManager::TextHandler);
+    ProcessMessageOutput out;
+    EXPECT_FALSE(m.processMessage("init", "", out, MessageObject()));
+    EXPECT_EQ(out.GetOutputStr(), "");
+    auto logs = testhost::Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].level, 20);
+    EXPECT_EQ(logs[0].module, "FontsAppBL");
+    EXPECT_EQ(logs[0].component, "ProcessMessageManager");
+    EXPECT_EQ(logs[0].text1, "");
+    EXPECT_EQ(logs[0].text2, "MethodNotFound");
+    EXPECT_EQ(logs[0].text, "WARN: init message is not defined");
+}
+
+TEST_F(ManagerTest, SecondRegistrationReplaces) {
+    TestManager m;
+    ProcessMessageManager::registerMessageHandler("X", &TestManager::MessageHandler);
+    ProcessMessageManager::registerMessageHandler("X", &TestManager::MessageHandler);
+    ProcessMessageManager::registerTextHandler("X", &TestManager::TextHandler);
+    ProcessMessageOutput out;
+    EXPECT_TRUE(m.processMessage("X", "d", out, MessageObject()));
+    EXPECT_EQ(m.lastCall, "text:d");
+}
+
+TEST_F(ManagerTest, SendFillsOnlyEmptySenderFields) {
+    TestManager m;
+    Init(m, kArgs);
+    MessageObject msg;
+    msg.sourceID = "Other";
+    msg.message = "Hello";
+    m.sendMessage(msg);
+    EXPECT_EQ(msg.sourceID, "Other");
+    EXPECT_EQ(msg.sourceVersion, "1.0");
+    EXPECT_EQ(msg.sourceInstanceID, "inst-1");
+    auto sent = testhost::Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sourceID, "Other");
+    EXPECT_EQ(sent[0].sourceVersion, "1.0");
+    EXPECT_EQ(sent[0].version, 2);
+}
+
+TEST_F(ManagerTest, SendOperationsTable) {
+    TestManager m;
+    Init(m, kArgs);
+    testhost::state().replies["M"] = "reply";
+    EXPECT_EQ(m.sendSyncMessageToCore("M", "<a/>"), "reply");
+    m.sendAsyncMessageToCore("M", "<a/>");
+    m.sendSyncMessageToContainer("M", "<a/>");
+    m.sendAsyncMessageToContainer("M", "<a/>");
+    m.sendSyncMessageToApplet("FontsPanel_UI", "1.0", "M", "<a/>");
+    m.sendAsyncMessageToApplet("FontsPanel_UI", "1.0", "M", "<a/>");
+    struct Expect {
+        const char* type;
+        const char* id;
+        bool async;
+    } expected[] = {{"Core", "", false},      {"Core", "", true},
+                    {"Container", "", false}, {"Container", "", true},
+                    {"Applet", "FontsPanel_UI", false}, {"Applet", "FontsPanel_UI", true}};
+    auto sent = testhost::Sent();
+    ASSERT_EQ(sent.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].targetType, expected[i].type);
+        EXPECT_EQ(sent[i].targetID, expected[i].id);
+        EXPECT_EQ(sent[i].isAsync, expected[i].async);
+        EXPECT_EQ(sent[i].message, "M");
+        EXPECT_EQ(sent[i].xmlData, "<a/>");
+        EXPECT_TRUE(sent[i].enableLog);
+        EXPECT_FALSE(sent[i].mainThread);
+        EXPECT_EQ(sent[i].sourceID, "FontsPanel_BL");
+        EXPECT_EQ(sent[i].targetInstanceID, "");
+    }
+    EXPECT_EQ(testhost::state().freed, 6);
+}
+
+TEST_F(ManagerTest, ParentRelationAskedOnce) {
+    TestManager m;
+    Init(m, kArgs);
+    testhost::state().replies["GetAppletRelation"] =
+        "<relation><relative_name>HomePanel_BL</relative_name>"
+        "<relative_version>2.0</relative_version></relation>";
+    m.sendMessageToParent("Ping", "<p/>", true);
+    m.sendMessageToParent("Ping", "<p/>", false);
+    auto sent = testhost::Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].message, "GetAppletRelation");
+    EXPECT_EQ(sent[0].targetType, "Core");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(sent[i].message, "Ping");
+        EXPECT_EQ(sent[i].targetType, "Applet");
+        EXPECT_EQ(sent[i].targetID, "HomePanel_BL");
+        EXPECT_EQ(sent[i].targetVersion, "2.0");
+    }
+    EXPECT_TRUE(sent[1].isAsync);
+    EXPECT_FALSE(sent[2].isAsync);
+}
+
+TEST_F(ManagerTest, ParentRelationWithoutNameAskedEveryTime) {
+    TestManager m;
+    Init(m, kArgs);
+    testhost::state().replies["GetAppletRelation"] =
+        "<relation><relative_version>2.0</relative_version></relation>";
+    MessageObject msg;
+    msg.targetType = "Container";
+    m.sendMessageToParent(msg);
+    m.sendMessageToParent(msg);
+    auto sent = testhost::Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2].message, "GetAppletRelation");
+    EXPECT_EQ(sent[3].targetType, "Container");
+}
+
+TEST_F(ManagerTest, NoSendCallbackGivesEmptyReply) {
+    TestManager m;
+    EXPECT_EQ(m.sendSyncMessageToCore("M", ""), "");
+    EXPECT_EQ(m.sendMessageToParent("M", "", false), "");
+}
+
+TEST_F(ManagerTest, FinalizeEmptiesRegistry) {
+    EXPECT_EQ(ProcessManager().finalize(nullptr), 0);
+    ProcessMessageManager* created = ProcessMessageManager::getInstance("a", true);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(ProcessMessageManager::getInstance("a", false), created);
+    EXPECT_EQ(ProcessManager().finalize("x"), 0);
+    EXPECT_EQ(ProcessMessageManager::getInstance("a", false), nullptr);
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+}
+
+TEST_F(ManagerTest, RegistryCreatesUnderFreshGuid) {
+    ProcessMessageManager* m = ProcessMessageManager::getInstance("", true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->mAppletInstanceID.size(), 36u);
+    EXPECT_EQ(ProcessMessageManager::getInstance(m->mAppletInstanceID, false), m);
+    EXPECT_EQ(ProcessMessageManager::getInstance("", false), nullptr);
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(m));
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+}
+
+TEST_F(ManagerTest, RegistryWithoutFactoryStaysEmpty) {
+    TestManager::makesInstances = false;
+    EXPECT_EQ(ProcessMessageManager::getInstance("x", true), nullptr);
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+    TestManager::makesInstances = true;
+}
+
+TEST_F(ManagerTest, RemoveTwice) {
+    ASSERT_NE(ProcessMessageManager::getInstance("id", true), nullptr);
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(std::string("id")));
+    EXPECT_FALSE(ProcessMessageManager::removeInstance(std::string("id")));
+    EXPECT_FALSE(ProcessMessageManager::removeInstance(static_cast<ProcessMessageManager*>(nullptr)));
+}
+
+}  // namespace
+
+ProcessMessageManager* GetMessageManager() { return &ProcessManager(); }
