@@ -860,6 +860,20 @@ size_t FakeHost::sentCount() const {
     return sent_.size();
 }
 
+std::optional<SentMessage> FakeHost::lastSent(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
+        if (it->message.message == name) return *it;
+    return std::nullopt;
+}
+
+bool FakeHost::logged(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const LogLine& l : logs_)
+        if (l.text == text) return true;
+    return false;
+}
+
 std::vector<LogLine> FakeHost::logs() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return logs_;

@@ -219,8 +219,11 @@ public:
     std::vector<SentMessage> sent() const;
     std::vector<SentMessage> sentNamed(const std::string& name) const;
     size_t sentCount() const;
+    std::optional<SentMessage> lastSent(const std::string& name) const;
     std::vector<LogLine> logs() const;
     size_t logCount() const;
+    // Whether a log line with exactly this text was recorded.
+    bool logged(const std::string& text) const;
     std::vector<Event> events(size_t from = 0) const;
     size_t eventCount() const;
     void note(const std::string& text);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeHost.h"
+#include "tests/host/FakeHost.h"
 
 namespace fontspanelhost {
 

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "FakeHost.h"
 #include "Session.h"
+#include "tests/host/FakeHost.h"
 
 namespace {
 
