@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/Logging.h"
@@ -491,6 +492,40 @@ TEST_F(ContainerClientTest, EveryCommandGoesThroughTheOverridableSend) {
     EXPECT_EQ(capture.calls[2], "OpenORVJumpURL|" + plain.toXmlString());
     EXPECT_EQ(capture.calls[3], "unlogged OpenORVJumpURL");
     EXPECT_TRUE(testhost::Sent().empty());
+}
+
+// The panel sends the notification icon from its update thread while the host thread sends other
+// commands through the same client.
+TEST_F(ContainerClientTest, CommandsFromTwoThreads) {
+    Reply("ChangeNotificationIcon", "true");
+    Reply("OpenORVJumpURL", "0");
+    const int kRounds = 200;
+    int iconsShown = 0;
+    std::thread update([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            NotificationIconData icon;
+            icon.iconType =
+                i % 2 ? NotificationIconData::ICON_SYNC : NotificationIconData::ICON_NORMAL;
+            if (client.changeNotificationIcon(icon)) ++iconsShown;
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        ORVJumpUrlData jump;
+        jump.proxyPassword = i % 2 ? "pw" : "";
+        EXPECT_EQ(client.openORVJumpUrl(jump), 0);
+    }
+    update.join();
+    EXPECT_EQ(iconsShown, kRounds);
+    const std::vector<testhost::SentMessage> sent = testhost::Sent();
+    ASSERT_EQ(sent.size(), 2u * kRounds);
+    int unlogged = 0;
+    for (const testhost::SentMessage& m : sent) {
+        if (m.message != "OpenORVJumpURL") continue;
+        const bool carriesPassword = m.xmlData.find(">pw<") != std::string::npos;
+        EXPECT_EQ(m.enableLog, !carriesPassword);
+        if (!m.enableLog) ++unlogged;
+    }
+    EXPECT_EQ(unlogged, kRounds / 2);
 }
 
 }  // namespace
