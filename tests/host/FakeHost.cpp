@@ -44,16 +44,20 @@ bool UntouchedFreeOut(const void*) {
     return false;
 }
 
-std::string FormatV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0) return format;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-    return text;
+std::string FormatV(const char* format, va_list args) noexcept {
+    try {
+        va_list copy;
+        va_copy(copy, args);
+        int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        if (length < 0) return format;
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+        return text;
+    } catch (...) {
+        return std::string();
+    }
 }
 
 std::string OrEmpty(const char* s) {
@@ -604,14 +608,14 @@ const char* FakeHost::SendTrampoline(MessageStruct* message, FreeFunction* freeO
 
 void FakeHost::LogTrampoline(int level, const char* module, const char* component,
                              const char* text1, const char* text2, const char* format, ...) {
+    std::string text;
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        text = FormatV(format, args);
+        va_end(args);
+    }
     try {
-        std::string text;
-        if (format != nullptr) {
-            va_list args;
-            va_start(args, format);
-            text = FormatV(format, args);
-            va_end(args);
-        }
         std::shared_lock<std::shared_mutex> lock(gCurrentLock);
         if (gCurrent != nullptr)
             gCurrent->onLog(level, module, component, text1, text2, std::move(text));

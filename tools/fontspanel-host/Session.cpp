@@ -125,6 +125,7 @@ private:
                Step& step, std::string& reason) {
         if (!t.quoted && t.text.rfind("<<", 0) == 0 && t.text.size() > 2) {
             const std::string end = t.text.substr(2);
+            const size_t start = n;
             std::string body;
             bool first = true;
             for (++n; n < lines.size(); ++n) {
@@ -137,7 +138,8 @@ private:
                 body += (first ? "" : "\n") + l;
                 first = false;
             }
-            reason = "no line " + end + " ends the text begun at line " + std::to_string(step.line);
+            n = start;
+            reason = "no line " + end + " ends the text begun here";
             return false;
         }
         if (!t.quoted && t.text.size() > 1 && t.text[0] == '@') {

@@ -9,17 +9,19 @@
 
 namespace {
 
+const char kLegend[] =
+    "  ==> NAME   a message the host delivers      <== the plug-in's reply\n"
+    "  <-- NAME   a message the plug-in sends      --> the host's answer\n"
+    "  log L M/C  a log line: level, module/component (second text field)\n"
+    "  [thread N] recorded on a thread of the plug-in's own\n";
+
 const char kUsage[] =
     "usage: fontspanel-host [--plugin PATH] [--no-logs] [--raw-xml] SESSION_FILE\n"
     "  --plugin PATH  the plug-in to load (default: " FONTSPANEL_PLUGIN
     ")\n"
     "  --no-logs      leave the plug-in's log lines out of the printout\n"
     "  --raw-xml      print XML data as sent, not indented\n"
-    "\n"
-    "  ==> NAME   a message the host delivers      <== the plug-in's reply\n"
-    "  <-- NAME   a message the plug-in sends      --> the host's answer\n"
-    "  log L M/C  a log line: level, module, component\n"
-    "  [thread N] recorded on the plug-in's own thread\n";
+    "\n";
 
 }  // namespace
 
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--raw-xml") == 0) {
             options.prettyXml = false;
         } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::cout << kUsage;
+            std::cout << kUsage << kLegend;
             return 0;
         } else if (argv[i][0] != '-' && sessionPath.empty()) {
             sessionPath = argv[i];
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
         std::cerr << "fontspanel-host: cannot load " << plugin << ": " << host.lastError() << '\n';
         return 1;
     }
+    std::cout << "# " << session.path << " through " << plugin << "\n" << kLegend << '\n';
     int status = fontspanelhost::PlaySession(session, host, std::cout, options);
 
     std::cout << "\n# " << host.sentCount() << " messages from the plug-in, " << host.logCount()
