@@ -1,0 +1,111 @@
+#pragma once
+// A plug-in's handle on the user-interface services of the host container: every service is one
+// command message to the container's applet, and the container's reply is the command's result.
+#include <string>
+
+#include "frame/ExternalGatewayBase.h"
+#include "frame/MessageObject.h"
+#include "hostclients/ContainerAlertRecords.h"
+#include "hostclients/ContainerBarRecords.h"
+#include "hostclients/ContainerNoticeRecords.h"
+#include "hostclients/ContainerRecords.h"
+
+// The identities with which a client addresses the container.
+struct ContainerClientInfo {
+    std::string clientId;
+    std::string clientVersion;
+    std::string clientInstanceId;
+    std::string containerId;
+    std::string containerVersion;
+};
+
+// Keeps nothing between commands and logs nothing; a command's failure is only its result.
+// Commands may come from several threads: after construction the client only reads its fields.
+class ContainerClient {
+public:
+    // `gateway` is borrowed: it must be non-null and outlive the client, which never deletes it.
+    ContainerClient(const ContainerClientInfo& info, ExternalGatewayBase* gateway);
+    virtual ~ContainerClient();
+    ContainerClient(const ContainerClient&) = delete;
+    ContainerClient& operator=(const ContainerClient&) = delete;
+
+    // Every command goes through here; a derived class may replace how commands are delivered.
+    // Returns the host's reply, "" when it gives none.
+    virtual std::string sendMessageFromClient(const std::string& message,
+                                              const std::string& xmlData, bool isAsync,
+                                              bool mainThread);
+
+    // Copies the client identity into the record's receiver block, replacing what it held.
+    void fillClientInfo(ActionReceiverClientInfo& info) const;
+
+    bool hideStatusBar();
+    bool ShowFileOpenDialog();
+    bool ShowFileOpenDialog(const std::string& data);
+    bool ShowProxyDialog();
+    bool showNavigationBar();
+    bool hideNavigationBar();
+    bool showBottomBarWithClose(const std::string& data);
+    bool removeBottomBarWithClose(const std::string& data);
+    bool hideHeaderBar();
+    bool showWaitingSpinnerToUI();
+    bool enableSignOut();
+    bool disableSignOut();
+    bool enableMainWindowToHide();
+    bool disableMainWindowToHide();
+    // The container's reply code: 0 opened, 190 and 191 proxy credentials needed.
+    int openORVJumpUrl(ORVJumpUrlData& data);
+    void doHostFileSanityCheckAndShowErrorIfAny(const std::string& data);
+    void removeHostFileIssueUIBar();
+    std::string launchORVJumpUrl(const std::string& url);
+    bool openHelpLink();
+    bool enableQuit();
+    bool disableQuit();
+    bool enablePreferences();
+    bool disablePreferences();
+    // xml := the reply; true when it is not empty.
+    bool getProfileDataXml(std::string& xml);
+    bool doSelfUpdate(SelfUpdateData& data);
+    bool restartDravik();
+    // An empty reply: false, the record untouched; otherwise the record's parseXml of it.
+    bool getProxyCredentials(ProxyCredentials& creds);
+    bool isOfflineMode();
+    // False only when the container answers "PII_ShowingNow".
+    bool showPII();
+    bool ShowContainerWindow();
+
+    bool showAlert(AlertData& data);
+    bool ShowContinueOfflineBar(AlertData& data);
+    bool showAlertWithList(AlertWithListData& data);
+
+    bool changeNotificationIcon(NotificationIconData& data);
+    bool showStatusBar(StatusBarData& data);
+    // `force` copies the identity even when the client's fill flag is off.
+    bool showTrayNotification(TrayNotificationData& data, bool force);
+
+    bool updateDock(DockData& data);
+    bool pinNavigationTab(PinData& data);
+    bool showHeaderBar(HeaderBarData& data);
+
+protected:
+    // As sendMessageFromClient, with the message's log flag off: for payloads that carry
+    // credentials, which the host must not write to its log.
+    virtual std::string sendUnloggedMessageFromClient(const std::string& message,
+                                                      const std::string& xmlData, bool isAsync,
+                                                      bool mainThread);
+
+    std::string clientId;
+    std::string clientVersion;
+    std::string clientInstanceId;
+    std::string containerId;
+    std::string containerVersion;
+    ExternalGatewayBase* gateway;
+    // When set, the alert, status-bar and tray commands copy the client identity into their
+    // record. Set by the constructor; the client never changes it.
+    bool fillClientInfoFlag = true;
+
+private:
+    MessageObject makeMessage(const std::string& message, const std::string& xmlData, bool isAsync,
+                              bool mainThread) const;
+    bool sendForTrue(const std::string& message, const std::string& xmlData, bool isAsync,
+                     bool mainThread = false);
+};

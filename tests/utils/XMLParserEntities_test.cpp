@@ -1,0 +1,171 @@
+// Entities: internal ones are expanded within a bound, external ones are never loaded.
+
+#include <gtest/gtest.h>
+
+#include "tests/utils/XMLParserTesting.h"
+
+using ESKAUtils::XMLParser;
+using xmltest::CapturingLogger;
+using xmltest::Parses;
+
+namespace {
+
+const std::string kData = FONTSPANEL_TEST_DATA "/xml/";
+
+std::string FileUrl(const std::string& name) {
+    return "file://" + kData + name;
+}
+
+struct ExpandCase {
+    const char* name;
+    std::string xml;
+    const char* query;
+    const char* value;
+};
+
+TEST(XMLEntities, InternalEntitiesAreReplacedByTheirText) {
+    const ExpandCase cases[] = {
+        {"in content", "<!DOCTYPE a [<!ENTITY e \"E&#38;amp;V\">]><a>p&e;q</a>", "/a", "pE&Vq"},
+        {"in an attribute", "<!DOCTYPE a [<!ENTITY e \"E\tV\">]><a x=\"1&e;2\"/>", "/a/@x",
+         "1E V2"},
+        {"nested", "<!DOCTYPE a [<!ENTITY f \"F\"><!ENTITY e \"[&f;&f;]\">]><a>&e;</a>", "/a",
+         "[FF]"},
+        {"character references", "<a>&#x20AC;&#65;&lt;</a>", "/a",
+         "\xe2\x82\xac"
+         "A<"},
+        {"attribute first, content after", "<!DOCTYPE a [<!ENTITY e \"EV\">]><a x=\"&e;\">&e;</a>",
+         "/a", "EV"},
+        {"with markup",
+         "<!DOCTYPE a [<!ENTITY f \"F\"><!ENTITY e \"<b y='&f;'>&f;</b>t\">]><a>s&e;&e;</a>",
+         "/a/b[2]/@y", "F"},
+        {"only blanks between elements", "<!DOCTYPE a [<!ENTITY sp \" \">]><a>&sp;<b/>x&sp;y</a>",
+         "/a", "x y"},
+    };
+    for (const ExpandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLParser parser;
+        ASSERT_TRUE(parser.initWithXMLString(c.xml));
+        std::string value;
+        EXPECT_TRUE(parser.stringValueForXQuery(c.query, value));
+        EXPECT_EQ(value, c.value);
+        // A node's markup parses alone: no reference to a declaration outside it is left.
+        void* root = nullptr;
+        ASSERT_TRUE(parser.getRootNode(root));
+        std::string markup;
+        ASSERT_TRUE(parser.getXMLStringOfNode(root, markup));
+        EXPECT_TRUE(Parses(markup)) << markup;
+        std::string xml;
+        ASSERT_TRUE(parser.getXMLString(xml));
+        EXPECT_TRUE(Parses(xml)) << xml;
+    }
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(cases[5].xml));
+    std::string markup;
+    ASSERT_TRUE(parser.getXMLStringOfNode(parser.getNodeForXQuery("/a"), markup));
+    EXPECT_EQ(markup, "<a>s<b y=\"F\">F</b>t<b y=\"F\">F</b>t</a>");
+    int count = 0;
+    parser.getChildrenNodeList(parser.getNodeForXQuery("/a"), &count);
+    EXPECT_EQ(count, 5);  // text, element and text merged where they meet
+}
+
+// Whatever is asked, nothing outside the text is read: not a file, not the network.
+TEST(XMLEntities, ExternalEntitiesAreNeverLoaded) {
+    const std::string cases[] = {
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + FileUrl("secret.txt") + "\">]><a>[&e;]</a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + FileUrl("secret.txt") + "\">]><a x=\"&e;\"/>",
+        "<!DOCTYPE a SYSTEM \"" + FileUrl("external.dtd") + "\"><a>[&fromdtd;]</a>",
+        "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + FileUrl("external.dtd") +
+            "\"> %p;]>"
+            "<a>[&fromdtd;]</a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><a>[&e;]</a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + FileUrl("secret.txt") +
+            "\"><!ENTITY w \"&e;\">]><a>[&w;]</a>",
+    };
+    for (const std::string& xml : cases) {
+        SCOPED_TRACE(xml);
+        CapturingLogger log;
+        XMLParser parser(&log);
+        if (!parser.initWithXMLString(xml)) {
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0].text.find("TOPSECRET"), std::string::npos);
+            continue;
+        }
+        std::string text;
+        ASSERT_TRUE(parser.getXMLString(text));
+        EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << text;
+        std::string value;
+        EXPECT_TRUE(parser.stringValueForXQuery("/a", value));
+        EXPECT_EQ(value.find("TOPSECRET"), std::string::npos);
+        EXPECT_TRUE(Parses(text)) << text;
+    }
+    // The file read follows the same rule.
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLPath(kData + "external-entity.xml"));
+    std::string value;
+    EXPECT_TRUE(parser.stringValueForXQuery("/a", value));
+    EXPECT_EQ(value, "[]");
+}
+
+std::string Laughs(int levels, const std::string& use) {
+    std::string xml = "<!DOCTYPE l [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= levels; ++i) {
+        xml += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) xml += "&l" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    return xml + "]>" + use;
+}
+
+TEST(XMLEntities, ExpansionBeyondTheBoundIsRefused) {
+    std::string quadratic = "<!DOCTYPE l [<!ENTITY big \"" + std::string(50000, 'x') + "\">]><l>";
+    for (int i = 0; i < 2000; ++i) quadratic += "&big;";
+    quadratic += "</l>";
+    std::string quadraticAttribute =
+        "<!DOCTYPE l [<!ENTITY big \"" + std::string(50000, 'x') + "\">]><l a=\"";
+    for (int i = 0; i < 2000; ++i) quadraticAttribute += "&big;";
+    quadraticAttribute += "\"/>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"billion laughs", Laughs(9, "<l>&l9;</l>")},
+        {"billion laughs in an attribute", Laughs(9, "<l a=\"&l9;\"/>")},
+        {"billion laughs in markup", Laughs(9, "<!DOCTYPE x [<!ENTITY m \"<b>&l9;</b>\">]><l/>")},
+        {"quadratic", quadratic},
+        {"quadratic in an attribute", quadraticAttribute},
+        {"loop", "<!DOCTYPE a [<!ENTITY e \"&f;\"><!ENTITY f \"&e;\">]><a>&e;</a>"},
+        {"self", "<!DOCTYPE a [<!ENTITY e \"x&e;\">]><a>&e;</a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        CapturingLogger log;
+        XMLParser parser(&log);
+        EXPECT_FALSE(parser.initWithXMLString(c.second));
+        EXPECT_FALSE(parser.isInitialized());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, 20);
+        EXPECT_EQ(log.lines[0].text.rfind("Error in initWithXMLString, error description - ", 0),
+                  0u);
+    }
+}
+
+std::string Repeated(int uses) {
+    std::string xml = "<!DOCTYPE l [<!ENTITY big \"" + std::string(20000, 'x') + "\">]><l>";
+    for (int i = 0; i < uses; ++i) xml += "&big;";
+    return xml + "</l>";
+}
+
+TEST(XMLEntities, TheBoundIsTenTimesTheTextAndOneMegabyte) {
+    // 40 uses: 800 000 characters, far past 10 times the text yet under 1 MB.
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(Repeated(40)));
+    std::string value;
+    EXPECT_TRUE(parser.stringValueForXQuery("/l", value));
+    EXPECT_EQ(value, std::string(40 * 20000, 'x'));
+    // 60 uses: 1 200 000 characters, past both.
+    XMLParser refused;
+    EXPECT_FALSE(refused.initWithXMLString(Repeated(60)));
+    // A text large enough makes the same expansion acceptable.
+    XMLParser large;
+    EXPECT_TRUE(
+        large.initWithXMLString("<!-- " + std::string(130000, ' ') + " -->" + Repeated(60)));
+}
+
+}  // namespace

@@ -1,0 +1,780 @@
+// The libxml2 side of XMLParser: ownership of documents and nodes, parsing with entity
+// expansion under a bound, XPath evaluation, string values and serialisation.
+
+#include <libxml/entities.h>
+#include <libxml/parserInternals.h>
+#include <libxml/valid.h>
+#include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <unordered_set>
+
+#include "utils/XMLParserStore.h"
+
+namespace ESKAUtils {
+
+using namespace xmlparser;
+
+// ---------------------------------------------------------------------------------------------
+// Which store owns which document. Nodes move only inside one store's documents, so a node's
+// document tells whose it is; parsers live on different threads, hence the lock.
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<const xmlDoc*, XMLParser::Store*> stores;
+};
+
+Registry& TheRegistry() {
+    // Never destroyed: a parser in a static object may outlive every other static.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+void Register(const xmlDoc* doc, XMLParser::Store* store) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.stores[doc] = store;
+}
+
+void Unregister(const xmlDoc* doc) {
+    if (doc == nullptr) return;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.stores.erase(doc);
+}
+}  // namespace
+
+XMLParser::Store::Store() = default;
+
+XMLParser::Store::~Store() {
+    Unregister(document.get());
+    Unregister(scratch.get());
+}
+
+void XMLParser::Store::setDocument(DocPtr doc) {
+    Register(doc.get(), this);
+    document = std::move(doc);
+}
+
+xmlDoc* XMLParser::Store::homeDocument() {
+    if (document) return document.get();
+    if (!scratch) {
+        DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+        if (!doc) return nullptr;
+        Register(doc.get(), this);
+        scratch = std::move(doc);
+    }
+    return scratch.get();
+}
+
+xmlNodeSet* XMLParser::Store::keepList(NodeSetPtr list) {
+    lists.push_back(std::move(list));
+    return lists.back().get();
+}
+
+bool XMLParser::Store::keepDetached(xmlNode* node) {
+    try {
+        auto inserted = detached.try_emplace(node);
+        if (inserted.second) inserted.first->second.reset(node);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void XMLParser::Store::releaseDetached(xmlNode* node) {
+    auto found = detached.find(node);
+    if (found == detached.end()) return;
+    (void)found->second.release();
+    detached.erase(found);
+}
+
+XMLParser::Store* XMLParser::Store::of(const xmlNode* node) {
+    if (node == nullptr || node->doc == nullptr) return nullptr;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto found = registry.stores.find(node->doc);
+    return found != registry.stores.end() ? found->second : nullptr;
+}
+
+namespace xmlparser {
+
+void EnsureLibraryInitialized() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
+                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Expansion beyond both of these refuses the document.
+constexpr std::size_t kExpansionFactor = 10;
+constexpr std::size_t kExpansionFloor = std::size_t{1} << 20;
+
+// Per-context handlers: errors stay in the context (never a process-wide handler), and nothing
+// outside the text is ever loaded.
+void IgnoreError(void*, xmlErrorPtr) {}
+xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
+void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+std::string Trimmed(const char* message) {
+    std::string text = message != nullptr ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string ParseError(xmlParserCtxt* context, const char* fallback) {
+    const xmlError* error = xmlCtxtGetLastError(context);
+    if (error == nullptr || error->message == nullptr) return fallback;
+    std::string text = Trimmed(error->message);
+    if (error->line > 0) text += " (line " + std::to_string(error->line) + ")";
+    return text;
+}
+
+bool IsBlank(const xmlChar* text) {
+    if (text == nullptr) return true;
+    for (; *text != 0; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned int cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsXMLChar(unsigned int cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// One reference in an entity's replacement text: "&#...;" or "&name;".
+struct Reference {
+    bool isChar = false;
+    unsigned int codePoint = 0;
+    std::string name;
+};
+
+// `p` stands on '&'; on success it moves past the ';'.
+bool ReadReference(const xmlChar*& p, Reference& ref) {
+    const xmlChar* q = p + 1;
+    if (*q == '#') {
+        ++q;
+        bool hex = (*q == 'x');
+        if (hex) ++q;
+        unsigned long value = 0;
+        const xmlChar* digits = q;
+        for (; *q != ';'; ++q) {
+            int digit;
+            if (*q >= '0' && *q <= '9') {
+                digit = *q - '0';
+            } else if (hex && *q >= 'a' && *q <= 'f') {
+                digit = *q - 'a' + 10;
+            } else if (hex && *q >= 'A' && *q <= 'F') {
+                digit = *q - 'A' + 10;
+            } else {
+                return false;
+            }
+            value = value * (hex ? 16 : 10) + digit;
+            if (value > 0x10FFFF) return false;
+        }
+        if (q == digits || !IsXMLChar(static_cast<unsigned int>(value))) return false;
+        ref.isChar = true;
+        ref.codePoint = static_cast<unsigned int>(value);
+    } else {
+        const xmlChar* start = q;
+        while (*q != ';' && *q != 0 && *q != '&' && *q != '<') ++q;
+        if (*q != ';' || q == start) return false;
+        ref.isChar = false;
+        ref.name.assign(reinterpret_cast<const char*>(start), q - start);
+    }
+    p = q + 1;
+    return true;
+}
+
+// Links `node` (free) just before `at`, by hand: xmlAddPrevSibling merges neighbouring texts
+// and frees the node it was given.
+void InsertBefore(xmlNode* at, xmlNode* node) {
+    node->parent = at->parent;
+    node->prev = at->prev;
+    node->next = at;
+    if (at->prev != nullptr) {
+        at->prev->next = node;
+    } else if (at->parent != nullptr) {
+        at->parent->children = node;
+    }
+    at->prev = node;
+}
+
+// Replaces the entity references libxml2 left in the tree by what they stand for, after
+// checking that the whole expansion stays within the bound. External and undeclared entities
+// are never loaded: their references are dropped.
+class EntityExpander {
+public:
+    EntityExpander(xmlDoc* doc, std::size_t inputSize)
+        : doc_(doc), limit_(std::max(inputSize * kExpansionFactor, kExpansionFloor)) {
+        total_ = inputSize;
+    }
+
+    bool run(std::string& error) {
+        std::vector<xmlNode*> refs;
+        collect(reinterpret_cast<xmlNode*>(doc_), refs);
+        if (refs.empty()) return true;
+        for (xmlNode* ref : refs) {
+            std::size_t length = 0;
+            if (!measure(entityOf(ref), length)) return fail(error);
+            total_ = Add(total_, length);
+            if (total_ > limit_) return fail(error, "entity expansion exceeds the limit");
+        }
+        if (!expandAll(refs)) return fail(error);
+        return true;
+    }
+
+private:
+    static std::size_t Add(std::size_t a, std::size_t b) {
+        return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+    }
+
+    bool fail(std::string& error, const char* why = nullptr) {
+        error = why != nullptr ? why : (why_.empty() ? "entity expansion failed" : why_);
+        return false;
+    }
+
+    xmlEntity* entityOf(const xmlNode* ref) const { return xmlGetDocEntity(doc_, ref->name); }
+
+    static bool Expandable(const xmlEntity* ent) {
+        return ent != nullptr && (ent->etype == XML_INTERNAL_GENERAL_ENTITY ||
+                                  ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
+    }
+
+    // Every reference node in a subtree: in element content and in attribute values.
+    static void collect(xmlNode* root, std::vector<xmlNode*>& refs) {
+        std::vector<xmlNode*> stack{root};
+        while (!stack.empty()) {
+            xmlNode* node = stack.back();
+            stack.pop_back();
+            if (node->type == XML_ENTITY_REF_NODE) {
+                refs.push_back(node);
+                continue;
+            }
+            if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE &&
+                node->type != XML_ATTRIBUTE_NODE)
+                continue;
+            if (node->type == XML_ELEMENT_NODE) {
+                for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
+                    stack.push_back(reinterpret_cast<xmlNode*>(attr));
+            }
+            for (xmlNode* child = node->last; child != nullptr; child = child->prev) {
+                if (child->type != XML_DTD_NODE) stack.push_back(child);
+            }
+        }
+    }
+
+    // Length of an entity's expansion, saturated just past the limit; false on a loop or a
+    // malformed reference.
+    bool measure(xmlEntity* ent, std::size_t& length) {
+        length = 0;
+        if (!Expandable(ent)) return true;
+        if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
+            length = static_cast<std::size_t>(ent->length);
+            return true;
+        }
+        auto known = lengths_.find(ent);
+        if (known != lengths_.end()) {
+            length = known->second;
+            return true;
+        }
+        if (!active_.insert(ent).second) {
+            why_ = std::string("entity loop at '") + C(ent->name) + "'";
+            return false;
+        }
+        std::size_t sum = 0;
+        for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && sum <= limit_;) {
+            if (*p != '&') {
+                ++sum;
+                ++p;
+                continue;
+            }
+            Reference ref;
+            if (!ReadReference(p, ref)) {
+                why_ = std::string("bad reference in entity '") + C(ent->name) + "'";
+                return false;
+            }
+            std::size_t inner = 4;
+            if (!ref.isChar && !measure(xmlGetDocEntity(doc_, X(ref.name)), inner)) return false;
+            sum = Add(sum, inner);
+        }
+        active_.erase(ent);
+        length = std::min(sum, limit_ + 1);
+        lengths_[ent] = length;
+        return true;
+    }
+
+    // Whether an entity's replacement text holds markup, directly or through another entity.
+    bool hasMarkup(xmlEntity* ent) {
+        if (!Expandable(ent) || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return false;
+        auto known = markup_.find(ent);
+        if (known != markup_.end()) return known->second;
+        bool found = false;
+        for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && !found;) {
+            if (*p == '<') {
+                found = true;
+            } else if (*p == '&') {
+                Reference ref;
+                if (!ReadReference(p, ref)) break;
+                if (!ref.isChar) found = hasMarkup(xmlGetDocEntity(doc_, X(ref.name)));
+                continue;
+            }
+            ++p;
+        }
+        markup_[ent] = found;
+        return found;
+    }
+
+    // The text an entity stands for; in an attribute, literal white space becomes blanks.
+    bool expandText(xmlEntity* ent, bool inAttribute, std::string& out) {
+        if (!Expandable(ent)) return true;
+        if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
+            out.append(C(ent->content));
+            return true;
+        }
+        auto& cache = inAttribute ? attributeTexts_ : contentTexts_;
+        auto known = cache.find(ent);
+        if (known != cache.end()) {
+            out += known->second;
+            return true;
+        }
+        std::string text;
+        for (const xmlChar* p = ent->content; p != nullptr && *p != 0;) {
+            if (*p == '<') {
+                why_ = std::string("markup of entity '") + C(ent->name) + "' in a value";
+                return false;
+            }
+            if (*p == '&') {
+                Reference ref;
+                if (!ReadReference(p, ref)) return false;
+                if (ref.isChar) {
+                    AppendUtf8(text, ref.codePoint);
+                } else if (!expandText(xmlGetDocEntity(doc_, X(ref.name)), inAttribute, text)) {
+                    return false;
+                }
+                continue;
+            }
+            char c = static_cast<char>(*p++);
+            if (inAttribute && (c == '\t' || c == '\n' || c == '\r')) c = ' ';
+            text += c;
+        }
+        out += text;
+        cache.emplace(ent, std::move(text));
+        return true;
+    }
+
+    bool expandAll(const std::vector<xmlNode*>& refs) {
+        std::vector<xmlAttr*> attributes;
+        for (xmlNode* ref : refs) {
+            if (ref->parent != nullptr && ref->parent->type == XML_ATTRIBUTE_NODE) {
+                xmlAttr* attr = reinterpret_cast<xmlAttr*>(ref->parent);
+                if (std::find(attributes.begin(), attributes.end(), attr) == attributes.end())
+                    attributes.push_back(attr);
+            } else if (!expandInContent(ref)) {
+                return false;
+            }
+        }
+        for (xmlAttr* attr : attributes) {
+            if (!expandAttribute(attr)) return false;
+        }
+        return true;
+    }
+
+    bool expandInContent(xmlNode* ref) {
+        xmlEntity* ent = entityOf(ref);
+        if (Expandable(ent) && hasMarkup(ent)) {
+            // The entity's nodes as libxml2 parsed them; their own references follow.
+            if (ent->children == nullptr) {
+                why_ = std::string("entity '") + C(ent->name) + "' could not be expanded";
+                return false;
+            }
+            xmlNode* copies = xmlDocCopyNodeList(doc_, ent->children);
+            if (copies == nullptr) return false;
+            std::vector<xmlNode*> inserted;
+            for (xmlNode* copy = copies; copy != nullptr;) {
+                xmlNode* next = copy->next;
+                InsertBefore(ref, copy);
+                inserted.push_back(copy);
+                copy = next;
+            }
+            xmlUnlinkNode(ref);
+            xmlFreeNode(ref);
+            std::vector<xmlNode*> nested;
+            for (xmlNode* copy : inserted) collect(copy, nested);
+            return expandAll(nested);
+        }
+        std::string text;
+        if (!expandText(ent, false, text)) return false;
+        if (!text.empty()) {
+            xmlNode* node = xmlNewDocTextLen(doc_, X(text), static_cast<int>(text.size()));
+            if (node == nullptr) return false;
+            InsertBefore(ref, node);
+        }
+        xmlUnlinkNode(ref);
+        xmlFreeNode(ref);
+        return true;
+    }
+
+    bool expandAttribute(xmlAttr* attr) {
+        std::string value;
+        for (xmlNode* child = attr->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ENTITY_REF_NODE) {
+                if (!expandText(entityOf(child), true, value)) return false;
+            } else if (child->content != nullptr) {
+                value += C(child->content);
+            }
+        }
+        xmlNode* text = xmlNewDocTextLen(doc_, X(value), static_cast<int>(value.size()));
+        if (text == nullptr) return false;
+        xmlFreeNodeList(attr->children);
+        text->parent = reinterpret_cast<xmlNode*>(attr);
+        attr->children = attr->last = text;
+        return true;
+    }
+
+    xmlDoc* doc_;
+    std::size_t limit_;
+    std::size_t total_ = 0;
+    std::string why_;
+    std::unordered_map<xmlEntity*, std::size_t> lengths_;
+    std::unordered_map<xmlEntity*, bool> markup_;
+    std::unordered_map<xmlEntity*, std::string> contentTexts_;
+    std::unordered_map<xmlEntity*, std::string> attributeTexts_;
+    std::unordered_set<xmlEntity*> active_;
+};
+
+// Joins neighbouring text nodes (left by expansion) and drops white-space-only text from
+// element content. Runs before any handle is given out, so freeing nodes here is safe.
+void NormaliseText(xmlDoc* doc) {
+    std::vector<xmlNode*> stack;
+    for (xmlNode* child = doc->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
+    }
+    while (!stack.empty()) {
+        xmlNode* element = stack.back();
+        stack.pop_back();
+        for (xmlNode* child = element->children; child != nullptr;) {
+            xmlNode* next = child->next;
+            if (child->type == XML_TEXT_NODE) {
+                while (next != nullptr && next->type == XML_TEXT_NODE) {
+                    xmlNode* after = next->next;
+                    xmlNodeAddContent(child, next->content);
+                    xmlUnlinkNode(next);
+                    xmlFreeNode(next);
+                    next = after;
+                }
+                if (IsBlank(child->content)) {
+                    xmlUnlinkNode(child);
+                    xmlFreeNode(child);
+                }
+            } else if (child->type == XML_ELEMENT_NODE) {
+                stack.push_back(child);
+            }
+            child = next;
+        }
+    }
+}
+
+}  // namespace
+
+bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
+                   DocPtr& out, std::string& error) {
+    EnsureLibraryInitialized();
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        error = "document too large";
+        return false;
+    }
+    ParserCtxtPtr context(xmlNewParserCtxt());
+    if (!context || context->sax == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    context->sax->serror = IgnoreError;
+    context->sax->resolveEntity = RefuseExternalEntity;
+    context->sax->externalSubset = IgnoreExternalSubset;
+
+    int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
+    DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
+                                 nullptr, encoding, options));
+    if (!doc) {
+        error = ParseError(context.get(), "the text is not an XML document");
+        return false;
+    }
+    if (!recover && (!context->wellFormed || !context->nsWellFormed)) {
+        error = ParseError(context.get(), "the document is not well-formed");
+        return false;
+    }
+    if (xmlDocGetRootElement(doc.get()) == nullptr) {
+        error = ParseError(context.get(), "the document has no root element");
+        return false;
+    }
+    EntityExpander expander(doc.get(), size);
+    if (!expander.run(error)) return false;
+    NormaliseText(doc.get());
+    // IDs would tie attributes to this document's table while nodes move, are detached and
+    // outlive it; no query of the system looks them up.
+    if (doc->ids != nullptr) {
+        xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+        doc->ids = nullptr;
+    }
+    out = std::move(doc);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XPath
+
+namespace {
+const char* XPathErrorText(int code) {
+    static const char* const kTexts[] = {
+        "Ok",
+        "Number encoding",
+        "Unfinished literal",
+        "Start of literal",
+        "Expected $ for variable reference",
+        "Undefined variable",
+        "Invalid predicate",
+        "Invalid expression",
+        "Missing closing curly brace",
+        "Unregistered function",
+        "Invalid operand",
+        "Invalid type",
+        "Invalid number of arguments",
+        "Invalid context size",
+        "Invalid context position",
+        "Memory allocation error",
+        "Syntax error",
+        "Resource error",
+        "Sub resource error",
+        "Undefined namespace prefix",
+        "Encoding error",
+        "Char out of XML range",
+    };
+    int index = code - XML_XPATH_EXPRESSION_OK;
+    if (index > 0 && index < static_cast<int>(sizeof(kTexts) / sizeof(kTexts[0])))
+        return kTexts[index];
+    return "Invalid expression";
+}
+}  // namespace
+
+QueryResult Evaluate(xmlDoc* doc, const std::string& query) {
+    QueryResult result;
+    XPathContextPtr context(xmlXPathNewContext(doc));
+    if (!context) {
+        result.failed = true;
+        result.error = "out of memory";
+        return result;
+    }
+    context->error = IgnoreError;
+    context->node = reinterpret_cast<xmlNode*>(doc);
+    XPathObjectPtr object(xmlXPathEvalExpression(X(query), context.get()));
+    if (!object) {
+        result.failed = true;
+        result.error = XPathErrorText(context->lastError.code);
+        return result;
+    }
+    if (object->type != XPATH_NODESET) {
+        result.failed = true;
+        result.error = "the expression does not select nodes";
+        return result;
+    }
+    result.nodes.reset(xmlXPathNodeSetCreate(nullptr));
+    if (!result.nodes) {
+        result.failed = true;
+        result.error = "out of memory";
+        return result;
+    }
+    // A snapshot without namespace nodes: those are copies libxml2 frees with the set, and
+    // nothing in a node handle's life may depend on a set.
+    xmlNodeSet* found = object->nodesetval;
+    for (int i = 0; found != nullptr && i < found->nodeNr; ++i) {
+        xmlNode* node = found->nodeTab[i];
+        if (node != nullptr && node->type != XML_NAMESPACE_DECL)
+            xmlXPathNodeSetAddUnique(result.nodes.get(), node);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and markup
+
+bool StringValue(const xmlNode* node, std::string& value) {
+    if (node == nullptr) return false;
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_DOCUMENT_NODE:
+            break;
+        default:
+            return false;
+    }
+    XmlCharPtr content(xmlNodeGetContent(node));
+    if (!content) {
+        // Only a comment or instruction with nothing in it has no content.
+        if (node->type != XML_PI_NODE && node->type != XML_COMMENT_NODE &&
+            node->type != XML_TEXT_NODE)
+            return false;
+        value.clear();
+        return true;
+    }
+    value = C(content.get());
+    return true;
+}
+
+namespace {
+// Whether an element's subtree uses a namespace declared outside it.
+bool UsesOuterNamespace(const xmlNode* top) {
+    std::vector<const xmlNode*> stack{top};
+    while (!stack.empty()) {
+        const xmlNode* node = stack.back();
+        stack.pop_back();
+        if (node->type != XML_ELEMENT_NODE) continue;
+        auto declaredInside = [top](const xmlNode* at, const xmlNs* ns) {
+            for (const xmlNode* up = at; up != nullptr; up = up->parent) {
+                if (up->type != XML_ELEMENT_NODE) break;
+                for (const xmlNs* d = up->nsDef; d != nullptr; d = d->next) {
+                    if (d == ns) return true;
+                }
+                if (up == top) break;
+            }
+            return false;
+        };
+        if (node->ns != nullptr && !declaredInside(node, node->ns)) return true;
+        for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns != nullptr && !declaredInside(node, attr->ns)) return true;
+        }
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+            stack.push_back(child);
+    }
+    return false;
+}
+
+bool Serialise(xmlNode* node, xmlDoc* doc, bool pretty, std::string& out) {
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer) return false;
+    int options = XML_SAVE_NO_DECL | (pretty ? XML_SAVE_FORMAT : 0);
+    xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", options);
+    if (save == nullptr) return false;
+    long written = doc != nullptr ? xmlSaveDoc(save, doc) : xmlSaveTree(save, node);
+    if (xmlSaveClose(save) < 0 || written < 0) return false;
+    const xmlChar* content = xmlBufferContent(buffer.get());
+    out.assign(C(content), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    return true;
+}
+}  // namespace
+
+bool NodeMarkup(xmlNode* node, std::string& xml) {
+    if (node == nullptr) return false;
+    std::string text;
+    if (node->type == XML_ELEMENT_NODE && UsesOuterNamespace(node)) {
+        // A copy declares the namespaces it uses, so the markup parses on its own.
+        NodePtr copy(xmlDocCopyNode(node, nullptr, 1));
+        if (!copy || !Serialise(copy.get(), nullptr, false, text)) return false;
+    } else if (!Serialise(node, nullptr, false, text)) {
+        return false;
+    }
+    if (node->type == XML_ATTRIBUTE_NODE && !text.empty() && text[0] == ' ') text.erase(0, 1);
+    xml = std::move(text);
+    return true;
+}
+
+bool DocumentText(xmlDoc* doc, std::string& xml) {
+    if (doc == nullptr) return false;
+    std::string text;
+    if (!Serialise(nullptr, doc, true, text)) return false;
+    xml = std::move(text);
+    return true;
+}
+
+bool IsContentChild(const xmlNode* node) {
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsXMLText(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        unsigned int c = *p;
+        unsigned int cp;
+        int extra;
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (end - p <= extra) return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms and values past the Unicode range.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (!IsXMLChar(cp)) return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return xmlValidateName(X(name), 0) == 0 && xmlValidateNCName(X(name), 0) == 0;
+}
+
+}  // namespace xmlparser
+}  // namespace ESKAUtils

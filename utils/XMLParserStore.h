@@ -1,0 +1,128 @@
+#pragma once
+// Internals of ESKAUtils::XMLParser shared by its source files; not for other users.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "utils/XMLParser.h"
+
+namespace ESKAUtils {
+namespace xmlparser {
+
+constexpr const char* kComponent = "XMLParser";
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct NodeFree {
+    void operator()(xmlNode* node) const { xmlFreeNode(node); }
+};
+struct NodeSetFree {
+    void operator()(xmlNodeSet* set) const { xmlXPathFreeNodeSet(set); }
+};
+struct XPathObjectFree {
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+struct XPathContextFree {
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+struct BufferFree {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct XmlCharFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+using NodePtr = std::unique_ptr<xmlNode, NodeFree>;
+using NodeSetPtr = std::unique_ptr<xmlNodeSet, NodeSetFree>;
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextFree>;
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferFree>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
+
+inline const xmlChar* X(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+inline const char* C(const xmlChar* text) {
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+inline xmlNode* AsNode(void* handle) {
+    return static_cast<xmlNode*>(handle);
+}
+
+// xmlInitParser once per process, whether or not the plug-in's initialize ran first.
+void EnsureLibraryInitialized();
+
+// Parse, then expand internal entity references and drop white-space-only text. On failure
+// `error` describes why and `doc` is left empty.
+bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
+                   DocPtr& doc, std::string& error);
+
+// XPath over a document from its document node. An error leaves `nodes` empty and sets
+// `error`; no match gives an empty, non-null set.
+struct QueryResult {
+    NodeSetPtr nodes;
+    bool failed = false;
+    std::string error;
+    int count() const { return nodes ? nodes->nodeNr : 0; }
+};
+QueryResult Evaluate(xmlDoc* doc, const std::string& query);
+
+// The XPath string value of a node; false when the node has none.
+bool StringValue(const xmlNode* node, std::string& value);
+
+// Compact markup of a node, or the whole document pretty-printed; false on failure.
+bool NodeMarkup(xmlNode* node, std::string& xml);
+bool DocumentText(xmlDoc* doc, std::string& xml);
+
+// Children that belong to the content (not the document type declaration).
+bool IsContentChild(const xmlNode* node);
+
+// Valid UTF-8 made only of characters XML 1.0 allows.
+bool IsXMLText(std::string_view text);
+
+// A qualified-name-free element or attribute name that every receiver can parse.
+bool IsPlainName(const std::string& name);
+
+}  // namespace xmlparser
+
+struct XMLParser::Store {
+    Store();
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    void setDocument(xmlparser::DocPtr doc);
+    // The document new elements belong to: the parser's own, else a private scratch one.
+    xmlDoc* homeDocument();
+    xmlparser::NodeSetPtr::pointer keepList(xmlparser::NodeSetPtr list);
+    // Takes over a node that no longer has a parent; false (node not taken) when out of memory.
+    bool keepDetached(xmlNode* node);
+    // Gives up a detached node that is about to be linked into a tree.
+    void releaseDetached(xmlNode* node);
+
+    // The store of the document a node belongs to, or null for a node no parser owns.
+    static Store* of(const xmlNode* node);
+
+    // Members are destroyed bottom-up: detached nodes first, while their documents still live.
+    xmlparser::DocPtr document;
+    xmlparser::DocPtr scratch;
+    std::vector<xmlparser::NodeSetPtr> lists;
+    std::unordered_map<xmlNode*, xmlparser::NodePtr> detached;
+};
+
+}  // namespace ESKAUtils
