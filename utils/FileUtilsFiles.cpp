@@ -1,0 +1,762 @@
+// Files and folders: created, copied, renamed, removed, read, written, hidden and opened.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "utils/ESKALog.h"
+#include "utils/FileOperations.h"
+#include "utils/FileOperationsSupport.h"
+#include "utils/platform/FolderCopy.h"
+#include "utils/platform/Opener.h"
+
+namespace ESKAUtils {
+namespace FileUtils {
+
+namespace {
+using detail::Exists;
+using detail::IsFolder;
+using detail::kComponent;
+using detail::ParentFolder;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+    // Closes now, so that a failing close (a lost write) can be seen.
+    bool closeNow() {
+        const int result = close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A name beside `path` for a file that will replace it: ".<name>.<random>".
+std::string TemporaryPathBeside(const std::string& path) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[8] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const unsigned long seed = static_cast<unsigned long>(getpid()) ^
+                                   reinterpret_cast<unsigned long>(&random);
+        for (std::size_t i = 0; i < sizeof random; ++i) {
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+        }
+    }
+    const std::string parent = ParentFolder(path);
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = (parent == "/" ? "" : parent) + "/." + name + ".";
+    for (unsigned char byte : random) {
+        temporary += letters[byte % (sizeof letters - 1)];
+    }
+    return temporary;
+}
+
+bool CopyRegularFile(const std::string& source, const std::string& destination,
+                     const struct stat& info) {
+    Descriptor in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) {
+        return false;
+    }
+    Descriptor out(
+        open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ok = fchmod(out.get(), info.st_mode & 0777) == 0;
+        futimens(out.get(), times);
+    }
+    if (!out.closeNow()) {
+        ok = false;
+    }
+    if (!ok) {
+        const int error = errno;
+        unlink(destination.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+bool RemoveTree(const std::string& path, int& error);
+
+// Copies an item that must not exist yet at the destination: links as links, files with
+// their mode and times, folders with everything below them. Other kinds are refused.
+bool CopyItem(const std::string& source, const std::string& destination) {
+    struct stat info {};
+    if (lstat(source.c_str(), &info) != 0) {
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + PATH_MAX);
+        const ssize_t length = readlink(source.c_str(), target.data(), target.size() - 1);
+        if (length < 0) {
+            return false;
+        }
+        target[static_cast<std::size_t>(length)] = '\0';
+        return symlink(target.data(), destination.c_str()) == 0;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return CopyRegularFile(source, destination, info);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTSUP;
+        return false;
+    }
+    if (mkdir(destination.c_str(), 0700) != 0) {
+        return false;
+    }
+    bool ok = true;
+    {
+        std::unique_ptr<DIR, DirCloser> dir(opendir(source.c_str()));
+        ok = dir != nullptr;
+        while (ok) {
+            errno = 0;
+            const dirent* entry = readdir(dir.get());
+            if (entry == nullptr) {
+                ok = errno == 0;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            ok = CopyItem(source + "/" + name, destination + "/" + name);
+        }
+    }
+    if (ok) {
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ok = chmod(destination.c_str(), info.st_mode & 0777) == 0;
+        utimensat(AT_FDCWD, destination.c_str(), times, 0);
+    }
+    if (!ok) {
+        // Nothing half-copied stays behind.
+        const int saved = errno;
+        int ignored = 0;
+        RemoveTree(destination, ignored);
+        errno = saved;
+    }
+    return ok;
+}
+
+// Removes what is inside an open folder, never following a link.
+bool RemoveContents(int folder, int& error) {
+    std::vector<std::string> names;
+    {
+        const int listing = dup(folder);
+        if (listing < 0) {
+            error = errno;
+            return false;
+        }
+        std::unique_ptr<DIR, DirCloser> dir(fdopendir(listing));
+        if (!dir) {
+            error = errno;
+            close(listing);
+            return false;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    error = errno;
+                    return false;
+                }
+                break;
+            }
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names.push_back(entry->d_name);
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            error = errno;
+            return false;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            Descriptor child(
+                openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.get() < 0) {
+                error = errno;
+                return false;
+            }
+            if (!RemoveContents(child.get(), error)) {
+                return false;
+            }
+            if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+                error = errno;
+                return false;
+            }
+        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+            error = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RemoveTree(const std::string& path, int& error) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (unlink(path.c_str()) != 0) {
+            error = errno;
+            return false;
+        }
+        return true;
+    }
+    Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        error = errno;
+        return false;
+    }
+    if (!RemoveContents(folder.get(), error)) {
+        return false;
+    }
+    if (rmdir(path.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+// The root folder itself, however it is written ("/", "//", "/..", "/tmp/.."). A link that
+// points there is only a link.
+bool IsRootFolder(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr && std::strcmp(resolved, "/") == 0;
+}
+
+bool FolderHasEntries(const std::string& path) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    std::string data;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        try {
+            data.append(buffer, static_cast<std::size_t>(got));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    bytes.swap(data);
+    return true;
+}
+
+bool IsValidUtf8(const std::string& text) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned long code;
+        unsigned long minimum;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+void AppendUtf8(unsigned long code, std::string& out) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 in the byte order its byte-order mark gives (big-endian without one).
+bool Utf16ToUtf8(const std::string& bytes, std::string& out) {
+    if (bytes.size() % 2 != 0) {
+        return false;
+    }
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    bool little = false;
+    if (bytes.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
+        little = true;
+        i = 2;
+    } else if (bytes.size() >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
+        i = 2;
+    }
+    auto unit = [&](std::size_t at) -> unsigned long {
+        return little ? (s[at] | (s[at + 1] << 8)) : ((s[at] << 8) | s[at + 1]);
+    };
+    std::string text;
+    for (; i < bytes.size(); i += 2) {
+        unsigned long code = unit(i);
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) {
+                return false;
+            }
+            const unsigned long low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return false;
+        }
+        AppendUtf8(code, text);
+    }
+    out.swap(text);
+    return true;
+}
+
+// Writes through a new file beside the path, then renames it into place.
+bool WriteReplacing(const std::string& path, const std::string& content) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string temporary = TemporaryPathBeside(path);
+        Descriptor fd(
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        const bool written = WriteAll(fd.get(), content.data(), content.size());
+        if (!fd.closeNow() || !written || rename(temporary.c_str(), path.c_str()) != 0) {
+            unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// File managers (GNOME Files, Dolphin and others) hide the names listed in a folder's
+// ".hidden" file; that is the nearest thing Linux has to a hidden flag.
+void UpdateHiddenList(const std::string& folder, bool hide) {
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) {
+        return;
+    }
+    const std::string full = resolved;
+    const std::string::size_type slash = full.find_last_of('/');
+    const std::string name = full.substr(slash + 1);
+    if (name.empty() || name.find('\n') != std::string::npos) {
+        return;
+    }
+    const std::string list = (slash == 0 ? std::string() : full.substr(0, slash)) + "/.hidden";
+    std::string text;
+    const bool listed = ReadWholeFile(list, text);
+    std::vector<std::string> names;
+    std::stringstream lines(text);
+    std::string line;
+    bool present = false;
+    while (std::getline(lines, line)) {
+        if (line == name) {
+            present = true;
+            if (!hide) {
+                continue;
+            }
+        }
+        names.push_back(line);
+    }
+    if (hide == present) {
+        return;
+    }
+    if (hide) {
+        names.push_back(name);
+    }
+    std::string updated;
+    bool anyName = false;
+    for (const std::string& entry : names) {
+        updated += entry + "\n";
+        anyName = anyName || !entry.empty();
+    }
+    if (!anyName && listed) {
+        unlink(list.c_str());
+        return;
+    }
+    WriteReplacing(list, updated);
+}
+
+bool HideOrShowFolder(const std::string& path, bool hide, void* logger) {
+    if (!IsFolder(path)) {
+        ESKA_LOG(logger, 40, kComponent, "Directory to open not present at location '%s'",
+                 path.c_str());
+        return false;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    UpdateHiddenList(path, hide);
+    return true;
+}
+}  // namespace
+
+bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, void* logger) {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode);
+    }
+    const std::string parent = ParentFolder(path);
+    if (parent != path && !CreateDirectoryAtPath(parent, setPermissions, logger)) {
+        return false;
+    }
+    if (mkdir(path.c_str(), 0775) != 0) {
+        return false;
+    }
+    if (setPermissions) {
+        // Through a descriptor of the folder just made: a link swapped in meanwhile is refused.
+        Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || fchmod(folder.get(), 0775) != 0) {
+            rmdir(path.c_str());
+            return false;
+        }
+        struct stat parentInfo {};
+        if (lstat(parent.c_str(), &parentInfo) == 0 && !S_ISLNK(parentInfo.st_mode)) {
+            if (fchown(folder.get(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
+                // Only root may give a folder away; the folder stays the caller's.
+            }
+        }
+    }
+    return true;
+}
+
+bool DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/, bool recursive,
+                           bool /*flag*/, void* logger, bool logSuccess) {
+    if (path.empty()) {
+        return false;
+    }
+    if (!recursive && FolderHasEntries(path)) {
+        return false;
+    }
+    int error = 0;
+    if (IsRootFolder(path)) {
+        error = EPERM;
+    } else {
+        RemoveTree(path, error);
+    }
+    if (error != 0) {
+        ESKA_LOG(logger, 40, kComponent, "Failed to remove file. Error: %s", std::strerror(error));
+        return false;
+    }
+    if (logSuccess) {
+        ESKA_LOG(logger, 30, kComponent, "Successfully deleted directory from path: %s. Recursive: %d",
+                 path.c_str(), recursive ? 1 : 0);
+    }
+    return true;
+}
+
+bool DeleteFileAtPath(const std::string& path, bool /*flag*/, void* /*logger*/) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return true;
+    }
+    return std::remove(path.c_str()) == 0;
+}
+
+bool RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/,
+                      void* logger) {
+    if (rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    ESKA_LOG(logger, 50, kComponent, "Failed to rename Error code (%d:%s) the directory from %s to %s.",
+             error, std::strerror(error), from.c_str(), to.c_str());
+    return false;
+}
+
+bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
+                                     bool replace, bool /*flag2*/, bool /*flag3*/, void* logger) {
+    struct stat sourceInfo {};
+    const bool sourceIsFile = stat(source.c_str(), &sourceInfo) == 0 && !S_ISDIR(sourceInfo.st_mode);
+    CreateDirectoryAtPath(ParentFolder(destination), false, logger);
+
+    if (replace && sourceIsFile) {
+        // The copy is made beside the destination and renamed over it: the destination is
+        // never missing, and a failed copy leaves it as it was.
+        std::string temporary;
+        bool copied = false;
+        for (int attempt = 0; attempt < 8 && !copied; ++attempt) {
+            temporary = TemporaryPathBeside(destination);
+            copied = CopyItem(source, temporary);
+            if (!copied && errno != EEXIST) {
+                break;
+            }
+        }
+        if (!copied) {
+            ESKA_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
+                     source.c_str(), destination.c_str());
+            return false;
+        }
+        if (rename(temporary.c_str(), destination.c_str()) != 0) {
+            // A file cannot be renamed over a folder: an empty one is removed first, as
+            // remove(3) would.
+            const bool replaced = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+                                  IsFolder(destination) &&
+                                  DeleteFileAtPath(destination, false, logger) &&
+                                  rename(temporary.c_str(), destination.c_str()) == 0;
+            if (!replaced) {
+                unlink(temporary.c_str());
+                ESKA_LOG(logger, 50, kComponent, "Unable to delete destination file '%s'.",
+                         destination.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    if (!CopyItem(source, destination)) {
+        ESKA_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
+                 source.c_str(), destination.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
+                                  bool /*flag*/) {
+    const std::string tool = Platform::FolderCopyTool();
+    if (access(tool.c_str(), X_OK) != 0 || !IsFolder(source)) {
+        return false;
+    }
+    // Like the copy tool of other systems, the destination's folders are made as needed.
+    CreateDirectoryAtPath(ParentFolder(destination), false, nullptr);
+    int status = -1;
+    return Platform::CopyFolderTree(source, destination, status) && status == 0;
+}
+
+bool CreateFileWithContentAtPath(const std::string& path, const std::string& content,
+                                 void* /*logger*/) {
+    if (path.empty()) {
+        return false;
+    }
+    return WriteReplacing(path, content);
+}
+
+bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void* /*logger*/) {
+    if (!Exists(path)) {
+        return false;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        return false;
+    }
+    if (IsValidUtf8(bytes)) {
+        content.swap(bytes);
+        return true;
+    }
+    std::string text;
+    if (!Utf16ToUtf8(bytes, text)) {
+        return false;
+    }
+    content.swap(text);
+    return true;
+}
+
+bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
+                             std::vector<char>& content, void* /*logger*/) {
+    content.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    // A folder opens but cannot be read.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    bool ok = true;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    if (size > 0 && maxBytes > 0) {
+        const unsigned long wanted =
+            static_cast<unsigned long>(size) < maxBytes ? static_cast<unsigned long>(size) : maxBytes;
+        try {
+            content.resize(wanted);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (ok) {
+            std::rewind(file);
+            const std::size_t got = std::fread(content.data(), 1, content.size(), file);
+            // A file that shrank gives what it still holds; a read error is a failure.
+            ok = !std::ferror(file);
+            content.resize(ok ? got : 0);
+        }
+    }
+    std::fclose(file);
+    if (!ok) {
+        content.clear();
+    }
+    return ok;
+}
+
+bool GetFileSize(const std::string& path, unsigned long long& size) {
+    size = 0;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    size = static_cast<unsigned long long>(info.st_size);
+    return true;
+}
+
+bool FlushFileBuffers(const std::string& /*path*/) { return true; }
+
+bool SetMode(const std::string& path, int mode) {
+    return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool HideDirectoryAtPath(const std::string& path, void* logger) {
+    return HideOrShowFolder(path, true, logger);
+}
+
+bool UnHideDirectoryAtPath(const std::string& path, void* logger) {
+    return HideOrShowFolder(path, false, logger);
+}
+
+bool OpenDirectoryAtPath(const std::string& path, void* logger) {
+    if (!IsFolder(path)) {
+        ESKA_LOG(logger, 40, kComponent, "Directory to open not present at location '%s'",
+                 path.c_str());
+        return false;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) {
+        Platform::OpenAddress(Platform::FileAddressOfPath(resolved));
+    }
+    return true;
+}
+
+}  // namespace FileUtils
+}  // namespace ESKAUtils
