@@ -332,6 +332,15 @@ bool SameVersion(const StringUtils::PackageVersion& a, const StringUtils::Packag
            a.revision == b.revision && a.build == b.build;
 }
 
+// No version from the file: the version as it was and the one level-50 line.
+void ExpectNoVersion(const std::string& path, const std::string& line) {
+    CapturingLogger log;
+    StringUtils::PackageVersion version{9, 9, 9, 9};
+    EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(path, version, &log));
+    EXPECT_TRUE(SameVersion(version, {9, 9, 9, 9}));
+    EXPECT_EQ(log.lines, (Lines{{50, line}}));
+}
+
 TEST(DynamicLibraryVersionTest, ReadsTheInformationPropertyList) {
     TempFolder folder;
     const struct {
@@ -398,11 +407,7 @@ TEST(DynamicLibraryVersionTest, WhatIsNotSuchALibraryFails) {
         SCOPED_TRACE(c.label);
         const std::string path = folder / "lib.dylib";
         ostest::WriteFile(path, c.bytes);
-        CapturingLogger log;
-        StringUtils::PackageVersion version{9, 9, 9, 9};
-        EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(path, version, &log));
-        EXPECT_TRUE(SameVersion(version, {9, 9, 9, 9}));
-        EXPECT_EQ(log.lines, (Lines{{50, "Error Failed to get the dylib " + path + "  version"}}));
+        ExpectNoVersion(path, "Error Failed to get the dylib " + path + "  version");
     }
 }
 
@@ -422,11 +427,7 @@ TEST(DynamicLibraryVersionTest, WhatCannotBeOpenedOrMapped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        CapturingLogger log;
-        StringUtils::PackageVersion version{9, 9, 9, 9};
-        EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(c.path, version, &log));
-        EXPECT_TRUE(SameVersion(version, {9, 9, 9, 9}));
-        EXPECT_EQ(log.lines, (Lines{{50, c.line}}));
+        ExpectNoVersion(c.path, c.line);
     }
 }
 

@@ -279,6 +279,18 @@ TEST_F(FileOperationsTest, CopyFile) {
               (std::vector<std::string>{"d1", "d2", "d4", "d5", "new", "source.txt", "tree"}));
 }
 
+// The new file is renamed over the old one: whoever still holds the old file keeps it whole.
+TEST_F(FileOperationsTest, CopyWithReplaceSwapsInANewFile) {
+    WriteFile(folder / "source", "new");
+    WriteFile(folder / "destination", "old");
+    std::filesystem::create_hard_link(folder / "destination", folder / "held");
+    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(
+        folder / "source", folder / "destination", true, false, false, &log));
+    EXPECT_EQ(ReadFile(folder / "destination"), "new");
+    EXPECT_EQ(ReadFile(folder / "held"), "old");
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(FileOperationsTest, CopyFolderHierarchy) {
     WriteFile(folder / "tree/a/one", "1");
     WriteFile(folder / "tree/two", "2", 0600);
