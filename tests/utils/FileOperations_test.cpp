@@ -90,7 +90,9 @@ TEST_F(FileOperationsTest, CreateDirectoryTakesTheParentsOwner) {
     OSTEST_REQUIRE_ROOT();
     const std::string parent = folder / "owned";
     std::filesystem::create_directories(parent);
-    ASSERT_EQ(chown(parent.c_str(), 65534, 65534), 0);
+    if (!ostest::CanGiveAway(parent, 65534, 65534)) {
+        GTEST_SKIP() << "owners cannot be changed here; skipped";
+    }
     std::filesystem::create_directories(folder / "real");
     std::filesystem::create_symlink(folder / "real", folder / "link");
 

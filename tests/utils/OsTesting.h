@@ -34,6 +34,22 @@ inline bool IsRoot() {
         }                                                                     \
     } while (0)
 
+// Whether this process may give a file away (root in a container may lack the right).
+inline bool CanGiveAway(const std::string& path, uid_t uid, gid_t gid) {
+    return chown(path.c_str(), uid, gid) == 0;
+}
+
+// Whether a child of this process may take on another identity.
+inline bool CanSwitchTo(uid_t uid, gid_t gid) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(setgid(gid) == 0 && setuid(uid) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // A fresh folder under /tmp (links resolved), removed with everything in it.
 class TempFolder {
 public:

@@ -261,6 +261,9 @@ TEST_F(LaunchTest, DeElevatedFromRootRunsAsTheConsoleUser) {
     if (!Platform::AccountForName("nobody", nobody) || nobody.uid == 0) {
         GTEST_SKIP() << "no account \"nobody\" to run as; skipped";
     }
+    if (!ostest::CanSwitchTo(nobody.uid, nobody.gid)) {
+        GTEST_SKIP() << "identities cannot be switched here; skipped";
+    }
     // The console user must reach the program and write its record.
     chmod(folder.path().c_str(), 0777);
     chmod((folder / "bin").c_str(), 0755);
@@ -284,6 +287,9 @@ TEST_F(LaunchTest, AnIdentitySwitchThatFailsStartsNothing) {
     Platform::UserAccount root;
     if (!Platform::AccountForName("nobody", nobody) || !Platform::AccountForUid(0, root)) {
         GTEST_SKIP() << "no account \"nobody\" to switch from; skipped";
+    }
+    if (!ostest::CanSwitchTo(nobody.uid, nobody.gid)) {
+        GTEST_SKIP() << "identities cannot be switched here; skipped";
     }
     chmod(folder.path().c_str(), 0777);
     chmod((folder / "bin").c_str(), 0755);

@@ -256,7 +256,9 @@ TEST_F(SpecialFoldersTest, FoldersMadeForAnotherUser) {
     OSTEST_REQUIRE_ROOT();
     const std::string otherHome = folder / "other";
     std::filesystem::create_directories(otherHome);
-    ASSERT_EQ(chown(otherHome.c_str(), 65534, 65534), 0);
+    if (!ostest::CanGiveAway(otherHome, 65534, 65534)) {
+        GTEST_SKIP() << "owners cannot be changed here; skipped";
+    }
     Platform::UserAccount other;
     other.uid = 65534;
     other.gid = 65534;
