@@ -109,13 +109,9 @@ TEST_F(PrefsManagerWrapperTest, SetValueFailsUnlessExactlySuccess) {
         testhost::Reset();
         if (reply != nullptr) testhost::state().replies["SetValue"] = reply;
         EXPECT_FALSE(prefs.setValue("proxyPass", "s3cret-value", true, false));
-        const auto logs = testhost::Logs();
-        ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(logs[0].level, 40);
-        EXPECT_EQ(logs[0].module, "FontsAppBL");
-        EXPECT_EQ(logs[0].text1, "");
-        EXPECT_EQ(logs[0].text, "SetPrefsForKey failed for proxyPass");
-        EXPECT_EQ(logs[0].text.find("s3cret"), std::string::npos);
+        // The client reports only through its result; the caller logs the failure.
+        EXPECT_TRUE(testhost::Logs().empty());
+        EXPECT_EQ(testhost::Sent().size(), 1u);
     }
 }
 
