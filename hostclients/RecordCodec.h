@@ -13,6 +13,27 @@
 
 namespace RecordCodec {
 
+// An enumeration as a table of value and text, with what an unknown text reads as and what an
+// unknown value is written as.
+template <typename E>
+struct EnumTable {
+    std::vector<std::pair<E, const char*>> entries;
+    E fallback;
+    const char* fallbackText;
+
+    // Exact, case-sensitive match; anything else is the fallback.
+    E fromText(const std::string& text) const {
+        for (const auto& entry : entries)
+            if (text == entry.second) return entry.first;
+        return fallback;
+    }
+    std::string toText(E value) const {
+        for (const auto& entry : entries)
+            if (value == entry.first) return entry.second;
+        return fallbackText;
+    }
+};
+
 // What a reader does with a field whose element is missing.
 enum class Missing {
     KeepDefault,  // the field keeps the value it had
