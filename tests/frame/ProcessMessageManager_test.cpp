@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/Logging.h"
 #include "tests/support/RecordingHost.h"
 
@@ -21,9 +23,11 @@ public:
         return ProcessMessageOutput("message");
     }
     ProcessMessageManager* createNewInstance() override {
+        if (onCreate) onCreate();
         return makesInstances ? new TestManager : nullptr;
     }
     static inline bool makesInstances = true;
+    static inline std::function<void()> onCreate;
 };
 
 // The frame asks the process's manager for new registry entries.
@@ -173,9 +177,12 @@ TEST_F(ManagerTest, SendOperationsTable) {
         const char* type;
         const char* id;
         bool async;
-    } expected[] = {{"Core", "", false},      {"Core", "", true},
-                    {"Container", "", false}, {"Container", "", true},
-                    {"Applet", "FontsPanel_UI", false}, {"Applet", "FontsPanel_UI", true}};
+    } expected[] = {{"Core", "", false},
+                    {"Core", "", true},
+                    {"Container", "", false},
+                    {"Container", "", true},
+                    {"Applet", "FontsPanel_UI", false},
+                    {"Applet", "FontsPanel_UI", true}};
     auto sent = testhost::Sent();
     ASSERT_EQ(sent.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
@@ -267,9 +274,60 @@ TEST_F(ManagerTest, RemoveTwice) {
     ASSERT_NE(ProcessMessageManager::getInstance("id", true), nullptr);
     EXPECT_TRUE(ProcessMessageManager::removeInstance(std::string("id")));
     EXPECT_FALSE(ProcessMessageManager::removeInstance(std::string("id")));
-    EXPECT_FALSE(ProcessMessageManager::removeInstance(static_cast<ProcessMessageManager*>(nullptr)));
+    EXPECT_FALSE(
+        ProcessMessageManager::removeInstance(static_cast<ProcessMessageManager*>(nullptr)));
+}
+
+// Counts its deletions; optionally removes itself from the registry while it is deleted.
+class CountedManager : public ProcessMessageManager {
+public:
+    explicit CountedManager(bool removesItself = false) : removesItself(removesItself) {}
+    ~CountedManager() override {
+        ++deleted;
+        if (removesItself) selfRemoval = ProcessMessageManager::removeInstance(this);
+    }
+    bool removesItself;
+    static inline int deleted = 0;
+    static inline bool selfRemoval = true;
+};
+
+TEST_F(ManagerTest, ReplacedEntryDeletesTheManagerItHeld) {
+    CountedManager::deleted = 0;
+    auto* old = new CountedManager;
+    // A factory that registers under the key itself, so the key is taken when its answer lands.
+    TestManager::onCreate = [old] { ProcessMessageManager::mInstances["dup"] = old; };
+    ProcessMessageManager* created = ProcessMessageManager::getInstance("dup", true);
+    TestManager::onCreate = nullptr;
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(created, old);
+    EXPECT_EQ(CountedManager::deleted, 1);
+    EXPECT_EQ(ProcessMessageManager::getInstance("dup", false), created);
+    EXPECT_EQ(created->mAppletInstanceID, "dup");
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(created));
+}
+
+TEST_F(ManagerTest, ManagerRemovingItselfWhileDeleted) {
+    CountedManager::deleted = 0;
+    CountedManager::selfRemoval = true;
+    ProcessMessageManager::mInstances["self"] = new CountedManager(true);
+    ProcessMessageManager::mInstances["self"]->mAppletInstanceID = "self";
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(std::string("self")));
+    EXPECT_EQ(CountedManager::deleted, 1);
+    EXPECT_FALSE(CountedManager::selfRemoval);  // already gone from the registry
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+
+    // finalize walks a registry whose entries remove themselves as they go.
+    for (const char* id : {"a", "b", "c"}) {
+        ProcessMessageManager::mInstances[id] = new CountedManager(true);
+        ProcessMessageManager::mInstances[id]->mAppletInstanceID = id;
+    }
+    EXPECT_EQ(ProcessManager().finalize("x"), 0);
+    EXPECT_EQ(CountedManager::deleted, 4);
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
 }
 
 }  // namespace
 
-ProcessMessageManager* GetMessageManager() { return &ProcessManager(); }
+ProcessMessageManager* GetMessageManager() {
+    return &ProcessManager();
+}
