@@ -236,13 +236,18 @@ std::string Write(const std::string& rootTemplate, const FieldList<R>& fields, c
 }
 
 // Reads the fields from a document into the record as it stands. False, with the record
-// untouched, when the text does not parse.
+// untouched, when the text does not parse or, with `requiredRoot`, has another root element.
 template <typename R>
-bool Read(const std::string& xml, const FieldList<R>& fields, R& record, Missing missing) {
+bool Read(const std::string& xml, const FieldList<R>& fields, R& record, Missing missing,
+          const char* requiredRoot = nullptr) {
     ESKAUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return false;
     void* root = nullptr;
     parser.getRootNode(root);
+    if (requiredRoot != nullptr) {
+        std::string name;
+        if (!parser.getNodeTag(root, name) || name != requiredRoot) return false;
+    }
     Source source(parser, root, missing);
     for (const Field<R>& f : fields) f.read(source, record);
     return true;
