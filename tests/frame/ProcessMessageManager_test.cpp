@@ -1,7 +1,9 @@
 #include "frame/ProcessMessageManager.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "frame/Logging.h"
@@ -324,6 +326,37 @@ TEST_F(ManagerTest, ManagerRemovingItselfWhileDeleted) {
     EXPECT_EQ(ProcessManager().finalize("x"), 0);
     EXPECT_EQ(CountedManager::deleted, 4);
     EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+}
+
+TEST(ResourceDir, BundleResourcesElseResourceFolder) {
+    char templ[] = "/tmp/fp-resourcedir-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string root = templ;
+    const struct {
+        const char* label;
+        std::string appletDIR;
+        std::string bundle;  // created when not empty
+        std::string expected;
+    } cases[] = {
+        {"no bundle", root + "/Panel", "", root + "/Panel/resource"},
+        {"bundle", root + "/Panel", root + "/Panel/PanelUI.bundle/Contents/Resources",
+         root + "/Panel/PanelUI.bundle/Contents/Resources"},
+        {"trailing backslash is not part of the name", root + "/Tool\\",
+         root + "/Tool\\/ToolUI.bundle/Contents/Resources",
+         root + "/Tool\\/ToolUI.bundle/Contents/Resources"},
+        {"bundle of another name", root + "/Other",
+         root + "/Other/PanelUI.bundle/Contents/Resources", root + "/Other/resource"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.bundle.empty()) {
+            std::filesystem::create_directories(c.bundle);
+        }
+        TestManager m;
+        m.mAppletDIR = c.appletDIR;
+        EXPECT_EQ(m.getResourceDir(), c.expected);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
