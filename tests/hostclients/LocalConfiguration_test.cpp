@@ -113,15 +113,10 @@ TEST_F(LocalConfigTest, LinksAreCountedAcrossGroups) {
     PrefsManagerWrapper prefs(&gateway, info);
     HostNames(kData + "groups.xml");
     ASSERT_TRUE(prefs.initLocalConfig());
-    const std::pair<const char*, const char*> cases[] = {
-        {"http://one.example/a", "http://uno.example/a"},
-        {"http://two.example/a", "http://dos.example/a"},
-        {"http://three.example/a", "http://tres.example/a"},  // second link of the second group
-    };
-    for (const auto& [url, expected] : cases) {
-        SCOPED_TRACE(url);
-        EXPECT_EQ(prefs.getRedirectionUrl(url), expected);
-    }
+    EXPECT_EQ(prefs.getRedirectionUrl("http://one.example/a"), "http://uno.example/a");
+    EXPECT_EQ(prefs.getRedirectionUrl("http://two.example/a"), "http://dos.example/a");
+    // The second link of the second group is the third link of the file.
+    EXPECT_EQ(prefs.getRedirectionUrl("http://three.example/a"), "http://tres.example/a");
 }
 
 TEST_F(LocalConfigTest, FileThatIsNotWellFormedIsRepaired) {
