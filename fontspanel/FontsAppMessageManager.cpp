@@ -123,6 +123,8 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     // The thread starts before the handlers exist; it does nothing until font info arrives.
     globalMessageHandler->initMessageHandler();
 
+    registerTextHandler<FontsAppMessageManager>("ErrorDialogCallBack",
+                                                &FontsAppMessageManager::ErrorDialogCallBack);
     registerTextHandler<FontsAppMessageManager>("ShuttingDown",
                                                 &FontsAppMessageManager::ShuttingDown);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoResponse",
