@@ -131,6 +131,9 @@ int FontsAppMessageManager::initialize(const char* commandLine,
                                                 &FontsAppMessageManager::FontsInfoResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoPush",
                                                 &FontsAppMessageManager::FontsInfoPushHandler);
+    registerTextHandler<FontsAppMessageManager>(
+        "korv.fonts.UpdatePreferencesResponse",
+        &FontsAppMessageManager::UpdatePreferencesResponseHandler);
 
     CmdCntrClientInfo cmdInfo;
     cmdInfo.sourceID = mAppletID;
