@@ -32,6 +32,15 @@ namespace FontsPanel {
 class GlobalMessageHandler;
 }
 
+// ---- Preference values ----
+
+// The three stored preferences, read by GetPrefsData.
+struct FontsPrefsData {
+    bool isSyncOn = false;                   // "fontSync" is "ON", or nothing is stored
+    bool showTrayNotifications = false;      // "fonts.general.showTrayNotifications" is "1"
+    bool showTimelineNotifications = false;  // "fonts.general.showTimelineNotifications" is "1"
+};
+
 class FontsAppMessageManager : public ProcessMessageManager {
 public:
     // One pending sync-change request of another program.
@@ -97,7 +106,38 @@ public:
     bool initErrDlgLocalization();
     std::string initializeUI();
 
+    // ---- Preference values ----
+
+    // "SetValue" to the preference extension; the host's reply, or "Failed". A reply other
+    // than "Success" is logged at 40.
+    std::string SetPrefsForKey(const std::string& appID, const std::string& key,
+                               const std::string& value, bool global, bool persist);
+    // "GetValue"; the host's reply (the stored value or the default), or "Failed".
+    std::string GetPrefsDataForKey(const std::string& appID, const std::string& key,
+                                   const std::string& defaultValue, bool global);
+    void GetPrefsData(FontsPrefsData& out);
+
     // ---- Font sync on and off ----
+
+    // The panel's own request ids; an answer carrying one of them belongs to the panel.
+    static constexpr const char* kSyncOnRequestId = "1111-9831-5716-1234";
+    static constexpr const char* kSyncOffRequestId = "0000-5716-9831-4321";
+    static constexpr const char* kOfflineModeRequestId = "0000-1111-9831-4321";
+
+    ProcessMessageOutput UpdatePreferencesResponseHandler(const std::string& xmlData);
+    void UpdatePreferencesResponse(const std::string& xml);
+    void UpdatePreferencesRequest(const std::string& syncStatus, const std::string& requestId);
+    void SyncOn();
+    void SyncOff();
+    void SyncOnRequestByExternalProcess(const std::string& requestId);
+    void SyncOffRequestByExternalProcess(const std::string& requestId);
+    void showWaitingStateView();
+    void FontsInfoRequest();
+    // One request per key of `fonts` (font id to its failed status).
+    void RetryFontSyncRequest(std::map<std::string, std::string>& fonts);
+    void updateFontsStateBasedOnPref();
+    void handleOfflineMode();
+    void handleReload();
 
     // ---- Host and user-interface messages ----
 
@@ -121,6 +161,15 @@ public:
     void removeInstanceReferenceFromViewList(const std::string& instanceId);
 
     // ---- Preferences ----
+
+    ProcessMessageOutput GetPreferencesMetadata(const std::string& xmlData);
+    ProcessMessageOutput CreatePrefsView(const std::string& xmlData);
+    ProcessMessageOutput ShowingPreferences(const std::string& xmlData);
+    ProcessMessageOutput HandlePrefMessagesFromUI(const std::string& xmlData);
+    void initPrefsLocalization();
+    // The preferences view learns the state only from CreatePrefView and ShowingPreferences.
+    void sendSetPrefsViewStateMsg(const std::string& state);
+    void sendSetPrefsViewSyncStateMsg(const std::string& state);
 
     // ---- Web links ----
 
