@@ -125,6 +125,8 @@ int FontsAppMessageManager::initialize(const char* commandLine,
 
     registerMessageHandler<FontsAppMessageManager>("Init", &FontsAppMessageManager::Init);
     registerTextHandler<FontsAppMessageManager>("ShowView", &FontsAppMessageManager::ShowView);
+    registerTextHandler<FontsAppMessageManager>("ErrorDialogCallBack",
+                                                &FontsAppMessageManager::ErrorDialogCallBack);
     registerTextHandler<FontsAppMessageManager>("RetryFontSyncResponse",
                                                 &FontsAppMessageManager::RetryFontSyncResponse);
     registerTextHandler<FontsAppMessageManager>("dravikLaunched",
