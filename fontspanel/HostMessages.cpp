@@ -210,7 +210,7 @@ ProcessMessageOutput FontsAppMessageManager::NoInternetScrimClick(const std::str
 
 ProcessMessageOutput FontsAppMessageManager::PeriodicRefresh(const std::string& /*xmlData*/) {
     FP_LOG(30, kComponent, "", "Inside Periodic Refresh");
-    if (panelState.load() != SyncOff) {
+    if (panelState.load() != FontsPanelState::SyncOff) {
         FP_LOG(30, kComponent, "", "Refresh Panel");
         suppressErrorPinOnNextResponse = true;
         FontsInfoRequest();

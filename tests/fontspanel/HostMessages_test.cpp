@@ -76,6 +76,16 @@ std::vector<std::pair<std::string, std::string>> PreferenceRequests() {
     return found;
 }
 
+// A parsed document as one comparable text: names, attributes and texts of every element.
+std::string Flatten(const paneltest::Element& e) {
+    std::string text = "<" + e.name;
+    for (const auto& a : e.attributes) text += " " + a.first + "=" + a.second;
+    text += ">";
+    if (e.children.empty()) text += e.text;
+    for (const auto& child : e.children) text += Flatten(child);
+    return text + "</" + e.name + ">";
+}
+
 std::vector<std::string> Screens() {
     std::vector<std::string> screens;
     for (const auto& m : SentNamed("SWITCH_SCREEN")) {
@@ -90,7 +100,10 @@ protected:
     void SetUp() override {
         PanelTest::SetUp();
         if (c->cmdCntrClient == nullptr)
-            c->cmdCntrClient = new CmdCntrClient(&c->mGateway, {"FontsPanel_BL", "1.0", "inst-1"});
+        {
+            CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
+            c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
+        }
     }
 
     std::string reply(const ProcessMessageOutput& out) { return out.GetOutputStr(); }
@@ -387,8 +400,10 @@ TEST_F(HostMessagesTest, InitSendsThePayloadRegistersTheViewAndAsksForFontInfo) 
     EXPECT_EQ(inits[0].targetID, "FontsPanel_UI");
     EXPECT_EQ(inits[0].targetVersion, "1.0");
     EXPECT_FALSE(inits[0].isAsync);
-    EXPECT_EQ(Parse(inits[0].xmlData), Parse(c->initializeUI()).value_or(paneltest::Element{}))
-        << inits[0].xmlData;
+    auto sentPayload = Parse(inits[0].xmlData);
+    auto expectedPayload = Parse(c->initializeUI());
+    ASSERT_TRUE(sentPayload && expectedPayload);
+    EXPECT_EQ(Flatten(*sentPayload), Flatten(*expectedPayload));
     EXPECT_EQ(CountLog("sending INIT message to UI"), 1);
     EXPECT_EQ(Screens(), std::vector<std::string>{"WaitingScreen"});
     EXPECT_EQ(SentNamed(kFontsInfoRequest).size(), 1u);
