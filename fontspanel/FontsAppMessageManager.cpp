@@ -156,6 +156,9 @@ int FontsAppMessageManager::initialize(const char* commandLine,
                                                 &FontsAppMessageManager::FontsInfoPushHandler);
     registerTextHandler<FontsAppMessageManager>(
         "korv.fonts.RetryFontSyncResponse", &FontsAppMessageManager::RetryFontSyncResponseHandler);
+    registerTextHandler<FontsAppMessageManager>(
+        "korv.fonts.UpdatePreferencesResponse",
+        &FontsAppMessageManager::UpdatePreferencesResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.app.UserContextData",
                                                 &FontsAppMessageManager::UserContextData);
 
