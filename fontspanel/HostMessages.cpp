@@ -236,7 +236,6 @@ ProcessMessageOutput FontsAppMessageManager::HandleMessagesFromUI(const std::str
     if (property == "handleFooterLinkClick") {
         handleFooterLinkClick();
     } else if (property == "handleBrowseGlyphoraButtonClick") {
-        handleBrowseGlyphoraButtonClick();
     } else if (property == "handleSyncOnButtonClick") {
         SyncOn();
     } else if (property == "handleAddFontsFromGlyphoraButtonClick") {
@@ -316,12 +315,14 @@ ProcessMessageOutput FontsAppMessageManager::UserContextData(const std::string& 
                 defaultFontsSyncForUser.store(9999);
                 FP_LOG(30, kComponent, "", "UserContextData: User Pref Already present");
             } else if (state == "OFF") {
-                FP_LOG(30, kComponent, "", "UserContextData: Default Fonts Sync is disabled for user");
+                FP_LOG(30, kComponent, "",
+                       "UserContextData: Default Fonts Sync is disabled for user");
                 defaultFontsSyncForUser.store(1);
                 panelState.store(StartSync);
                 previousPanelState.store(StartSync);
             } else {
-                FP_LOG(30, kComponent, "", "UserContextData: Default Fonts Sync is enabled for user");
+                FP_LOG(30, kComponent, "",
+                       "UserContextData: Default Fonts Sync is enabled for user");
                 defaultFontsSyncForUser.store(0);
             }
         }

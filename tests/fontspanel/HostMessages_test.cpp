@@ -99,8 +99,7 @@ class HostMessagesTest : public paneltest::PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        if (c->cmdCntrClient == nullptr)
-        {
+        if (c->cmdCntrClient == nullptr) {
             CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
             c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
         }
@@ -120,6 +119,7 @@ protected:
         font.variationName = "Regular";
         font.status = status;
         family.addFontToFontFamily(font);
+        family.isUpdated = true;
         ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
         FontsFamilyList::GetInstance()->addFontFamilyInfo(&family);
     }
@@ -131,9 +131,12 @@ enum class Step { Launched, SignedIn, Context };
 
 std::string StepName(Step s) {
     switch (s) {
-        case Step::Launched: return "dravikLaunched";
-        case Step::SignedIn: return "SignInComplete";
-        case Step::Context: return "UserContextData";
+        case Step::Launched:
+            return "Launched";
+        case Step::SignedIn:
+            return "SignedIn";
+        case Step::Context:
+            return "Context";
     }
     return "";
 }
@@ -143,11 +146,14 @@ class StartDecisionTest : public HostMessagesTest,
 protected:
     void play(Step s) {
         switch (s) {
-            case Step::Launched: EXPECT_EQ(reply(c->dravikLaunched("")), "Success"); break;
-            case Step::SignedIn: EXPECT_EQ(reply(c->SignInComplete(kSignIn)), "Success"); break;
+            case Step::Launched:
+                EXPECT_EQ(reply(c->dravikLaunched("")), "Success");
+                break;
+            case Step::SignedIn:
+                EXPECT_EQ(reply(c->SignInComplete(kSignIn)), "Success");
+                break;
             case Step::Context:
-                EXPECT_EQ(reply(c->UserContextData(Context(Entry(kEnabledId, "true")))),
-                          "Success");
+                EXPECT_EQ(reply(c->UserContextData(Context(Entry(kEnabledId, "true")))), "Success");
                 break;
         }
     }
@@ -163,8 +169,8 @@ TEST_P(StartDecisionTest, TheLastOfTheThreeDecides) {
     }
     // Nothing stored: sync on, one turn-on request; dravikLaunched also pushed the stored choice.
     const auto requests = PreferenceRequests();
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), std::make_pair(std::string("ON"),
-                                                                          std::string(kSyncOnId))),
+    EXPECT_EQ(std::count(requests.begin(), requests.end(),
+                         std::make_pair(std::string("ON"), std::string(kSyncOnId))),
               1);
     EXPECT_EQ(std::count(requests.begin(), requests.end(),
                          std::make_pair(std::string("ON"), std::string(kOfflineId))),
@@ -187,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<Step>{Step::Context, Step::SignedIn, Step::Launched}),
     [](const ::testing::TestParamInfo<std::vector<Step>>& info) {
         std::string name;
-        for (Step s : info.param) name += StepName(s).substr(0, 6);
+        for (Step s : info.param) name += StepName(s);
         return name;
     });
 
@@ -233,8 +239,8 @@ TEST_F(HostMessagesTest, UserContextEntries) {
     const Case cases[] = {
         {"exact false disables", Context(Entry(kEnabledId, "false")), false, 9999, "Success"},
         {"False stays enabled", Context(Entry(kEnabledId, "False")), true, 9999, "Success"},
-        {"missing state enables", Context("<feature-entry id=\"" + std::string(kEnabledId) + "\"/>"),
-         true, 9999, "Success"},
+        {"missing state enables",
+         Context("<feature-entry id=\"" + std::string(kEnabledId) + "\"/>"), true, 9999, "Success"},
         {"default ON", Context(Entry(kDefaultSyncId, "ON")), true, 0, "Success"},
         {"default missing state is on",
          Context("<feature-entry id=\"" + std::string(kDefaultSyncId) + "\"/>"), true, 0,
@@ -380,9 +386,12 @@ INSTANTIATE_TEST_SUITE_P(ThreeHandlers, ResetTableTest,
                          ::testing::Values(Reset::InitReload, Reset::OnUIQuit, Reset::SigningOut),
                          [](const ::testing::TestParamInfo<Reset>& info) {
                              switch (info.param) {
-                                 case Reset::InitReload: return std::string("InitWithReload");
-                                 case Reset::OnUIQuit: return std::string("OnUIQuit");
-                                 case Reset::SigningOut: return std::string("SigningOut");
+                                 case Reset::InitReload:
+                                     return std::string("InitWithReload");
+                                 case Reset::OnUIQuit:
+                                     return std::string("OnUIQuit");
+                                 case Reset::SigningOut:
+                                     return std::string("SigningOut");
                              }
                              return std::string();
                          });
@@ -666,6 +675,7 @@ TEST_F(HostMessagesTest, SigningOutTellsTheInterfaceAndEmptiesTheModel) {
     AddFamily("Arial", "https://fonts.example/arial", "a1", kFontStatusActivated);
     c->awaitingPrefsResponse = true;
     c->extProcessRequests["ext-1"] = FontsAppMessageManager::ExtProcessInfo{"OFF", MessageObject()};
+    testhost::Reset();
     EXPECT_EQ(reply(c->SigningOut(FromUI("SigningOut", ""))), "Success");
     auto signOut = SentNamed("SIGNOUT");
     ASSERT_EQ(signOut.size(), 1u);
@@ -680,9 +690,9 @@ TEST_F(HostMessagesTest, SigningOutTellsTheInterfaceAndEmptiesTheModel) {
     EXPECT_FALSE(c->awaitingPrefsResponse);
     // The pending request is dropped without an answer.
     for (const auto& m : testhost::Sent()) EXPECT_NE(m.targetType, "CmdCtr") << m.message;
-    const std::vector<std::string> expected = {"Inside SigningOut", "Sending SigningOut message to UI",
-                                               "Font Structures Erased",
-                                               "Inside resetLastURLClickedState"};
+    const std::vector<std::string> expected = {
+        "Inside SigningOut", "Sending SigningOut message to UI", "Font Structures Erased",
+        "Inside resetLastURLClickedState"};
     std::vector<std::string> lines = paneltest::LogTexts();
     EXPECT_EQ(lines, expected);
 }
@@ -732,8 +742,7 @@ TEST_F(HostMessagesTest, PropertyDispatch) {
         EXPECT_NE(events[0].xmlData.find(code), std::string::npos) << events[0].xmlData;
     };
     auto nothing = []() {
-        for (const auto& m : testhost::Sent())
-            ADD_FAILURE() << "sent " << m.message;
+        for (const auto& m : testhost::Sent()) ADD_FAILURE() << "sent " << m.message;
     };
     auto retried = [](std::vector<std::string> ids) {
         std::vector<std::string> sent;
@@ -784,8 +793,8 @@ TEST_F(HostMessagesTest, PropertyDispatch) {
          [&] { redirect("i?url=https://fonts.example/arial&locale=en_US"); }},
         {"family page, no URL", Property("fontFamilyNameClick", "Baskerville", true), "Success",
          nothing},
-        {"family page, unknown family", Property("fontFamilyNameClick", "Nowhere", true),
-         "Success", nothing},
+        {"family page, unknown family", Property("fontFamilyNameClick", "Nowhere", true), "Success",
+         nothing},
         {"mask screen", Property("handleFontsLearnMoreClickOnMaskScreen"), "Success",
          [&] { redirect("d/cc33252ec5?locale=en_US"); }},
         {"fonts tab", Property("showFontsTab"), "Success", nothing},

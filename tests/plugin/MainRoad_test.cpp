@@ -49,8 +49,8 @@ TEST_P(MainRoadTest, FromStartToSignOut) {
     // "Init": the payload and the waiting screen; sync is not known to be on, so no font info
     // is asked yet.
     size_t mark = host.sentCount();
-    deliver(host.fromUI("Init",
-                        "<data><sourceInstanceID>FontsPanel_UI-1</sourceInstanceID></data>"));
+    deliver(
+        host.fromUI("Init", "<data><sourceInstanceID>FontsPanel_UI-1</sourceInstanceID></data>"));
     EXPECT_EQ(namesSince(mark), (std::vector<std::string>{"INIT", "SWITCH_SCREEN"}));
     {
         auto init = host.lastSent("INIT");
@@ -65,9 +65,8 @@ TEST_P(MainRoadTest, FromStartToSignOut) {
     // is up, and the decision (nothing stored: on) turns sync on once.
     mark = host.sentCount();
     playStartMessages();
-    EXPECT_EQ(preferenceRequestsSince(mark),
-              (std::vector<std::pair<std::string, std::string>>{{"ON", kOfflineId},
-                                                                {"ON", kSyncOnId}}));
+    EXPECT_EQ(preferenceRequestsSince(mark), (std::vector<std::pair<std::string, std::string>>{
+                                                 {"ON", kOfflineId}, {"ON", kSyncOnId}}));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
     EXPECT_EQ(host.registeredTypes().count("korv.fonts.UpdatePreferencesResponse"), 1u);
 
@@ -81,7 +80,8 @@ TEST_P(MainRoadTest, FromStartToSignOut) {
     for (const auto& r : replies) EXPECT_EQ(r.text, "Success");
     EXPECT_TRUE(host.logged("Ignoring UpdatePreferencesResponse from QuillCast for OfflineMode"));
     EXPECT_TRUE(host.logged("Changing sync status to On"));
-    EXPECT_EQ(host.preference("com.vantor.kor.fonts", "fontSync"), std::optional<std::string>("ON"));
+    EXPECT_EQ(host.preference("com.vantor.kor.fonts", "fontSync"),
+              std::optional<std::string>("ON"));
     {
         auto request = host.lastSent("drvk.fonts.FontsInfoRequest");
         ASSERT_TRUE(request);
@@ -112,9 +112,11 @@ TEST_P(MainRoadTest, FromStartToSignOut) {
     {
         int cycles = 0;
         for (const auto& e : host.events(eventMark)) {
-            if (e.kind == fakehost::Event::Kind::Log && e.log.text == "GlobalMessageHandler: Update")
+            if (e.kind == fakehost::Event::Kind::Log &&
+                e.log.text == "GlobalMessageHandler: Update")
                 ++cycles;
-            if (e.kind == fakehost::Event::Kind::Sent && e.message.message == "UPDATE_SYNCED_SCREEN")
+            if (e.kind == fakehost::Event::Kind::Sent &&
+                e.message.message == "UPDATE_SYNCED_SCREEN")
                 break;
         }
         EXPECT_GE(cycles, 1);

@@ -127,8 +127,9 @@ protected:
     // initialize, then the user interface's "Init" for its first view.
     void startWithAView() {
         ASSERT_EQ(host.initialize(), 0);
-        deliver(host.fromUI("Init", "<data><sourceInstanceID>FontsPanel_UI-1</sourceInstanceID>"
-                                    "</data>"));
+        deliver(host.fromUI("Init",
+                            "<data><sourceInstanceID>FontsPanel_UI-1</sourceInstanceID>"
+                            "</data>"));
     }
 
     FakeHost host;

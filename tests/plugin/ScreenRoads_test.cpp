@@ -19,9 +19,8 @@ TEST_F(ScreenRoadTest, StartSyncUntilTheUserTurnsSyncOn) {
     deliver(host.message("UserContextData", UserContext(Feature(kDefaultSync, "OFF"))));
     EXPECT_TRUE(host.logged("UserContextData: Default Fonts Sync is disabled for user"));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"StartSyncScreen"});
-    EXPECT_EQ(preferenceRequestsSince(mark),
-              (std::vector<std::pair<std::string, std::string>>{{"ON", kOfflineId},
-                                                                {"OFF", kSyncOffId}}));
+    EXPECT_EQ(preferenceRequestsSince(mark), (std::vector<std::pair<std::string, std::string>>{
+                                                 {"ON", kOfflineId}, {"OFF", kSyncOffId}}));
 
     // The engine confirms sync off: the choice is stored and the screen stays.
     mark = host.sentCount();
@@ -65,8 +64,8 @@ TEST_F(ScreenRoadTest, DisabledForTheUser) {
     deliver(host.message("SignInComplete", SignInData()));
     deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "false"))));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"DisabledScreen"});
-    EXPECT_TRUE(host.logged(
-        "Fonts panel is disabled for this user. So disabled screen is being shown up"));
+    EXPECT_TRUE(
+        host.logged("Fonts panel is disabled for this user. So disabled screen is being shown up"));
 
     // Sync still goes on behind the mask: font info arrives and the state changes, but the
     // screen switched to is the disabled one.
