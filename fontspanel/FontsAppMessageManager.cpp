@@ -161,6 +161,12 @@ int FontsAppMessageManager::initialize(const char* commandLine,
         &FontsAppMessageManager::UpdatePreferencesResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.app.UserContextData",
                                                 &FontsAppMessageManager::UserContextData);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.getGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::getGlyphoraFontsSyncStatusRequestHandler);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.setGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::setGlyphoraFontsSyncStatusRequestHandler);
 
     CmdCntrClientInfo cmdInfo;
     cmdInfo.sourceID = mAppletID;
