@@ -123,10 +123,18 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     // The thread starts before the handlers exist; it does nothing until font info arrives.
     globalMessageHandler->initMessageHandler();
 
+    registerTextHandler<FontsAppMessageManager>("CreatePrefsView",
+                                                &FontsAppMessageManager::CreatePrefsView);
     registerTextHandler<FontsAppMessageManager>("ErrorDialogCallBack",
                                                 &FontsAppMessageManager::ErrorDialogCallBack);
+    registerTextHandler<FontsAppMessageManager>("GetPreferencesMetadata",
+                                                &FontsAppMessageManager::GetPreferencesMetadata);
     registerTextHandler<FontsAppMessageManager>("ShuttingDown",
                                                 &FontsAppMessageManager::ShuttingDown);
+    registerTextHandler<FontsAppMessageManager>("HandlePrefMessagesFromUI",
+                                                &FontsAppMessageManager::HandlePrefMessagesFromUI);
+    registerTextHandler<FontsAppMessageManager>("ShowingPreferences",
+                                                &FontsAppMessageManager::ShowingPreferences);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoResponse",
                                                 &FontsAppMessageManager::FontsInfoResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoPush",
