@@ -142,6 +142,12 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     registerTextHandler<FontsAppMessageManager>(
         "korv.fonts.UpdatePreferencesResponse",
         &FontsAppMessageManager::UpdatePreferencesResponseHandler);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.getGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::getGlyphoraFontsSyncStatusRequestHandler);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.setGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::setGlyphoraFontsSyncStatusRequestHandler);
 
     CmdCntrClientInfo cmdInfo;
     cmdInfo.sourceID = mAppletID;

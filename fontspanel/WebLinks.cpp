@@ -206,6 +206,17 @@ ProcessMessageOutput FontsAppMessageManager::ErrorDialogCallBack(const std::stri
     return ProcessMessageOutput("Success");
 }
 
+void FontsAppMessageManager::handleBrowseGlyphoraButtonClick() {
+    if (panelState.load() == StartSync) {
+        FP_LOG(30, kComponent, "", "Start Syncing Clicked");
+        SyncOn();
+        Analytics::YRTEvent event = SyncActionEvent("TurnON", "Fonts");
+        sendAnalytics(event);
+        return;
+    }
+    handleBrowseGlyphoraClick();
+}
+
 void FontsAppMessageManager::handleNetworkIssuePrevButtonClick() {
     FP_LOG(30, kComponent, "", "Retrying after Network Issue");
     switch (lastURLClickedState) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fontspanel/PanelSettings.h"
+#include "hostclients/CmdCntrClient.h"
 #include "hostclients/PrefsManagerWrapper.h"
 #include "tests/fontspanel/PanelTestSupport.h"
 
@@ -406,6 +407,45 @@ TEST_F(WebLinksTest, RetryAndSyncEvents) {
         for (const auto& p : params->children)
             attributes.emplace_back(p.attributes.at("name"), p.text);
         EXPECT_EQ(attributes, expected[i].attributes);
+    }
+}
+
+TEST_F(WebLinksTest, BrowseButtonOnTheStartSyncScreenTurnsSyncOn) {
+    if (c->cmdCntrClient == nullptr) {
+        CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
+        c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
+    }
+    c->panelState = StartSync;
+    c->handleBrowseGlyphoraButtonClick();
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_EQ(CountLog("Start Syncing Clicked"), 1);
+    const auto requests = SentNamed("drvk.fonts.UpdatePreferencesRequest");
+    ASSERT_EQ(requests.size(), 1u);
+    auto request = Parse(requests[0].xmlData);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->childText("requestId"), FontsAppMessageManager::kSyncOnRequestId);
+    EXPECT_EQ(EventCodes(), std::vector<std::string>{"KORV_SYNC_ACTION_AND_STATE"});
+    auto event = Parse(SentNamed("korv.analytics.yrt.sendEvent")[0].xmlData);
+    ASSERT_TRUE(event);
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (const auto& p : event->child("eventParamData")->children)
+        attributes.emplace_back(p.attributes.at("name"), p.text);
+    EXPECT_EQ(attributes, (std::vector<std::pair<std::string, std::string>>{
+                              {"KORV_Sync_Action", "TurnON"},
+                              {"KORV_Action_Triggered_From", "Fonts"},
+                              {"KORV_Action_Target", "Fonts"}}));
+    EXPECT_EQ(c->lastURLClickedState, kLastClickNone);
+
+    const FontsPanelState others[] = {Waiting, Welcome, Synced, FontsPanelState::SyncOff};
+    for (FontsPanelState state : others) {
+        SCOPED_TRACE(static_cast<int>(state));
+        testhost::Reset();
+        ContainerAnswers("0");
+        c->panelState = state;
+        c->handleBrowseGlyphoraButtonClick();
+        EXPECT_EQ(Opened(), std::vector<std::string>{kRoot + "d/dd01e5bd12?locale=en_US"});
+        EXPECT_EQ(EventCodes(), std::vector<std::string>{"KORV_FONTS_BROWSE_ON_XJ"});
+        EXPECT_TRUE(SentNamed("drvk.fonts.UpdatePreferencesRequest").empty());
     }
 }
 
