@@ -238,6 +238,7 @@ ProcessMessageOutput FontsAppMessageManager::HandleMessagesFromUI(const std::str
     if (property == "handleFooterLinkClick") {
         handleFooterLinkClick();
     } else if (property == "handleBrowseGlyphoraButtonClick") {
+        handleBrowseGlyphoraButtonClick();
     } else if (property == "handleSyncOnButtonClick") {
         SyncOn();
     } else if (property == "handleAddFontsFromGlyphoraButtonClick") {
