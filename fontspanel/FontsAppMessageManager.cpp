@@ -124,11 +124,15 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     globalMessageHandler->initMessageHandler();
 
     registerMessageHandler<FontsAppMessageManager>("Init", &FontsAppMessageManager::Init);
+    registerTextHandler<FontsAppMessageManager>("CreatePrefsView",
+                                                &FontsAppMessageManager::CreatePrefsView);
     registerTextHandler<FontsAppMessageManager>("ShowView", &FontsAppMessageManager::ShowView);
     registerTextHandler<FontsAppMessageManager>("ErrorDialogCallBack",
                                                 &FontsAppMessageManager::ErrorDialogCallBack);
     registerTextHandler<FontsAppMessageManager>("RetryFontSyncResponse",
                                                 &FontsAppMessageManager::RetryFontSyncResponse);
+    registerTextHandler<FontsAppMessageManager>("GetPreferencesMetadata",
+                                                &FontsAppMessageManager::GetPreferencesMetadata);
     registerTextHandler<FontsAppMessageManager>("dravikLaunched",
                                                 &FontsAppMessageManager::dravikLaunched);
     registerTextHandler<FontsAppMessageManager>("dravikTerminated",
@@ -148,8 +152,12 @@ int FontsAppMessageManager::initialize(const char* commandLine,
                                                 &FontsAppMessageManager::ShuttingDown);
     registerTextHandler<FontsAppMessageManager>("HandleMessagesFromUI",
                                                 &FontsAppMessageManager::HandleMessagesFromUI);
+    registerTextHandler<FontsAppMessageManager>("HandlePrefMessagesFromUI",
+                                                &FontsAppMessageManager::HandlePrefMessagesFromUI);
     registerTextHandler<FontsAppMessageManager>("UserContextData",
                                                 &FontsAppMessageManager::UserContextData);
+    registerTextHandler<FontsAppMessageManager>("ShowingPreferences",
+                                                &FontsAppMessageManager::ShowingPreferences);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoResponse",
                                                 &FontsAppMessageManager::FontsInfoResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoPush",

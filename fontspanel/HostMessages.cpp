@@ -153,33 +153,34 @@ ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*m
     }
     sendSyncMessageToApplet("FontsPanel_UI", "1.0", "SIGNOUT", signOut);
 
-    FontsPanel::removeFontsInfoOnSignOut();  // under messengerLock
-    FP_LOG(30, kComponent, "", "Font Structures Erased");
-
-    fontsInfoResponseReceived = false;
-    proxyUserName.clear();
-    proxyPassword.clear();
-    resetLastURLClickedState();
-
-    previousPanelState.store(Waiting);
-    panelState.store(Waiting);
-    mainViewRefreshEnabled.store(true);
-    isSyncOff.store(true);
-    waitingForSyncEngine.store(true);
-    suppressErrorPinOnNextResponse = false;
-    lastParseResult.store(kParseNone);
-    panelVisible = false;
-    errorPinShown.store(false);
-    uiUpdatePending.store(false);
-    awaitingPrefsResponse = false;
-    fontsEnabledForUser.store(true);
-    defaultFontsSyncForUser.store(9999);
-    userContextReceived = false;
-    firstUserContextPending = true;
-    uiInitialized.store(false);
-
     {
+        // One step for the update thread: it never renders a half-reset panel, nor computes a
+        // state from the old model after the reset.
         ESKAUtils::CriticalSectionGuard guard(messengerLock);
+        FontsPanel::removeFontsInfoOnSignOut();
+        FP_LOG(30, kComponent, "", "Font Structures Erased");
+
+        fontsInfoResponseReceived = false;
+        proxyUserName.clear();
+        proxyPassword.clear();
+        resetLastURLClickedState();
+
+        previousPanelState.store(Waiting);
+        panelState.store(Waiting);
+        mainViewRefreshEnabled.store(true);
+        isSyncOff.store(true);
+        waitingForSyncEngine.store(true);
+        suppressErrorPinOnNextResponse = false;
+        lastParseResult.store(kParseNone);
+        panelVisible = false;
+        errorPinShown.store(false);
+        uiUpdatePending.store(false);
+        awaitingPrefsResponse = false;
+        fontsEnabledForUser.store(true);
+        defaultFontsSyncForUser.store(9999);
+        userContextReceived = false;
+        firstUserContextPending = true;
+        uiInitialized.store(false);
         viewInstanceList.clear();
     }
     extProcessRequests.clear();  // dropped unanswered
@@ -190,6 +191,7 @@ ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*m
 }
 
 ProcessMessageOutput FontsAppMessageManager::OnUIQuit(const MessageObject& message) {
+    ESKAUtils::CriticalSectionGuard guard(messengerLock);  // one step for the update thread
     removeInstanceReferenceFromViewList(message.xmlData);
     previousPanelState.store(Waiting);
     panelState.store(Waiting);
@@ -236,6 +238,7 @@ ProcessMessageOutput FontsAppMessageManager::HandleMessagesFromUI(const std::str
     if (property == "handleFooterLinkClick") {
         handleFooterLinkClick();
     } else if (property == "handleBrowseGlyphoraButtonClick") {
+        handleBrowseGlyphoraButtonClick();
     } else if (property == "handleSyncOnButtonClick") {
         SyncOn();
     } else if (property == "handleAddFontsFromGlyphoraButtonClick") {
