@@ -149,6 +149,25 @@ public:
 
     // ---- Host and user-interface messages ----
 
+    ProcessMessageOutput Init(const MessageObject& message);
+    ProcessMessageOutput ShowView(const std::string& xmlData);
+    ProcessMessageOutput RetryFontSyncResponse(const std::string& xmlData);
+    ProcessMessageOutput dravikLaunched(const std::string& xmlData);
+    ProcessMessageOutput dravikTerminated(const std::string& xmlData);
+    ProcessMessageOutput SignInComplete(const std::string& xmlData);
+    ProcessMessageOutput SigningOut(const MessageObject& message);
+    ProcessMessageOutput OnUIQuit(const MessageObject& message);
+    ProcessMessageOutput NoInternetScrimClick(const std::string& xmlData);
+    ProcessMessageOutput proxyCredentialsUpdated(const std::string& xmlData);
+    ProcessMessageOutput PeriodicRefresh(const std::string& xmlData);
+    ProcessMessageOutput HandleMessagesFromUI(const std::string& xmlData);
+    // "UserContextData" from the host and "korv.app.UserContextData" from the command center.
+    ProcessMessageOutput UserContextData(const std::string& xmlData);
+    ProcessMessageOutput RetryFontSyncResponseHandler(const std::string& xmlData);
+    // The view list; both take messengerLock.
+    bool isViewCreatedForInstance(const std::string& instanceId);
+    void removeInstanceReferenceFromViewList(const std::string& instanceId);
+
     // ---- Preferences ----
 
     ProcessMessageOutput GetPreferencesMetadata(const std::string& xmlData);
