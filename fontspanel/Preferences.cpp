@@ -35,18 +35,33 @@ const char* Checked(bool on) {
     return on ? "checked" : "unchecked";
 }
 
-// The value children CreatePrefView and ShowingPreferences share: the sync pair, then (after
-// the notification texts in CreatePrefView) the notification pair.
-void AddSyncValues(ESKAUtils::XMLParser& parser, void* root, const FontsPrefsData& prefs,
-                   bool controlEnabled) {
+// The tab's "<data>" document: with the texts for CreatePrefView, the values alone for
+// ShowingPreferences; "" when it cannot be built.
+std::string PrefsViewDocument(const FontsAppMessageManager& c, const FontsPrefsData& prefs,
+                              bool withTexts) {
+    std::string xml;
+    ESKAUtils::XMLParser parser;
+    void* root = nullptr;
+    if (!parser.initWithXMLString("<data></data>") || !parser.getRootNode(root)) return xml;
+    if (withTexts) {
+        parser.addChildToNode("locSyncOnOffHeader", c.locPrefsSyncState, root);
+        parser.addChildToNode("locSyncOn", c.locPrefsON, root);
+        parser.addChildToNode("locSyncOff", c.locPrefsOFF, root);
+        parser.addChildToNode("locTurningFontSyncOffDesc", c.locPrefsSyncText, root);
+    }
     parser.addChildToNode("userPreferenceIsFontSyncOn", prefs.isSyncOn ? "true" : "false", root);
+    const bool controlEnabled = c.syncProcessRunning && c.fontsEnabledForUser.load();
     parser.addChildToNode("syncOnOffControlState", controlEnabled ? "undisabled" : "disabled",
                           root);
-}
-
-void AddNotificationValues(ESKAUtils::XMLParser& parser, void* root, const FontsPrefsData& prefs) {
+    if (withTexts) {
+        parser.addChildToNode("locNotifyHeader", c.locPrefsNotify, root);
+        parser.addChildToNode("notificationPref1Name", c.locPrefsOSNotifications, root);
+        parser.addChildToNode("notificationPref2Name", c.locPrefsHomeFeed, root);
+    }
     parser.addChildToNode("notificationPref1Value", Checked(prefs.showTrayNotifications), root);
     parser.addChildToNode("notificationPref2Value", Checked(prefs.showTimelineNotifications), root);
+    parser.getXMLString(xml);
+    return xml;
 }
 
 }  // namespace
@@ -78,21 +93,7 @@ ProcessMessageOutput FontsAppMessageManager::CreatePrefsView(const std::string& 
     FontsPrefsData prefs;
     GetPrefsData(prefs);
 
-    std::string xml;
-    ESKAUtils::XMLParser parser;
-    void* root = nullptr;
-    if (parser.initWithXMLString("<data></data>") && parser.getRootNode(root)) {
-        parser.addChildToNode("locSyncOnOffHeader", locPrefsSyncState, root);
-        parser.addChildToNode("locSyncOn", locPrefsON, root);
-        parser.addChildToNode("locSyncOff", locPrefsOFF, root);
-        parser.addChildToNode("locTurningFontSyncOffDesc", locPrefsSyncText, root);
-        AddSyncValues(parser, root, prefs, syncProcessRunning && fontsEnabledForUser.load());
-        parser.addChildToNode("locNotifyHeader", locPrefsNotify, root);
-        parser.addChildToNode("notificationPref1Name", locPrefsOSNotifications, root);
-        parser.addChildToNode("notificationPref2Name", locPrefsHomeFeed, root);
-        AddNotificationValues(parser, root, prefs);
-        parser.getXMLString(xml);
-    }
+    const std::string xml = PrefsViewDocument(*this, prefs, true);
     FP_LOG(30, kComponent, "", "sending CreatePrefView");
     sendSyncMessageToApplet("FontsPanel_UI", "1.0", "CreatePrefView", xml);
     prefsViewCreated = true;
@@ -102,14 +103,7 @@ ProcessMessageOutput FontsAppMessageManager::CreatePrefsView(const std::string& 
 ProcessMessageOutput FontsAppMessageManager::ShowingPreferences(const std::string& /*xmlData*/) {
     FontsPrefsData prefs;
     GetPrefsData(prefs);
-    std::string xml;
-    ESKAUtils::XMLParser parser;
-    void* root = nullptr;
-    if (parser.initWithXMLString("<data></data>") && parser.getRootNode(root)) {
-        AddSyncValues(parser, root, prefs, syncProcessRunning && fontsEnabledForUser.load());
-        AddNotificationValues(parser, root, prefs);
-        parser.getXMLString(xml);
-    }
+    const std::string xml = PrefsViewDocument(*this, prefs, false);
     sendSyncMessageToApplet("FontsPanel_UI", "1.0", "ShowingPreferences", xml);
     return ProcessMessageOutput("Success");
 }

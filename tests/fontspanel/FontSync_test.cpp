@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "hostclients/CmdCntrClient.h"
 #include "tests/fontspanel/PanelTestSupport.h"
 #include "tests/fontspanel/PrefsStoreTestSupport.h"
 
@@ -44,22 +43,8 @@ bool LoggedInOrder(const std::vector<std::string>& lines) {
     return next == lines.size();
 }
 
-class SyncTest : public paneltest::PanelTest {
+class SyncTest : public paneltest::PrefsPanelTest {
 protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        store.install();
-        if (c->cmdCntrClient == nullptr) {
-            CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
-            c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
-        }
-        c->syncRequestId.clear();
-        c->awaitingPrefsResponse = false;
-        c->extProcessRequests.clear();
-        c->syncProcessRunning = false;
-        c->userContextReceived = false;
-    }
-
     void AddView() {
         ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
         c->viewInstanceList.insert("FontsPanel_UI-1");
@@ -94,10 +79,8 @@ protected:
     }
 
     std::optional<std::string> StoredSync() {
-        return store.get("com.vantor.kor.fonts", "fontSync", true);
+        return store.get(paneltest::kFontsApp, "fontSync", true);
     }
-
-    paneltest::PrefsStore store;
 };
 
 using Requests = std::vector<std::pair<std::string, std::string>>;

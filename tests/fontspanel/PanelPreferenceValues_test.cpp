@@ -12,25 +12,18 @@ using paneltest::Element;
 using paneltest::Parse;
 using paneltest::SentNamed;
 
-const char* const kFonts = "com.vantor.kor.fonts";
-const char* const kNotifications = "com.vantor.kor.notifications";
-const char* const kTray = "fonts.general.showTrayNotifications";
-const char* const kTimeline = "fonts.general.showTimelineNotifications";
+const char* const kFonts = paneltest::kFontsApp;
+const char* const kNotifications = paneltest::kNotificationsApp;
+const char* const kTray = paneltest::kTrayKey;
+const char* const kTimeline = paneltest::kTimelineKey;
 
-class PrefValuesTest : public paneltest::PanelTest {
+class PrefValuesTest : public paneltest::PrefsPanelTest {
 protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        store.install();
-    }
-
     Element Request(const testhost::SentMessage& m) {
         std::optional<Element> e = Parse(m.xmlData);
         EXPECT_TRUE(e.has_value()) << m.xmlData;
         return e.value_or(Element());
     }
-
-    paneltest::PrefsStore store;
 };
 
 TEST_F(PrefValuesTest, NothingStoredReadsAsEverythingOn) {

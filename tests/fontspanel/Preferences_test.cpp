@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "hostclients/CmdCntrClient.h"
 #include "tests/fontspanel/PanelTestSupport.h"
 #include "tests/fontspanel/PrefsStoreTestSupport.h"
 
@@ -14,25 +13,13 @@ using paneltest::LogTexts;
 using paneltest::Parse;
 using paneltest::SentNamed;
 
-const char* const kFonts = "com.vantor.kor.fonts";
-const char* const kNotifications = "com.vantor.kor.notifications";
-const char* const kTray = "fonts.general.showTrayNotifications";
-const char* const kTimeline = "fonts.general.showTimelineNotifications";
+const char* const kFonts = paneltest::kFontsApp;
+const char* const kNotifications = paneltest::kNotificationsApp;
+const char* const kTray = paneltest::kTrayKey;
+const char* const kTimeline = paneltest::kTimelineKey;
 
-class PrefsTest : public paneltest::PanelTest {
+class PrefsTest : public paneltest::PrefsPanelTest {
 protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        store.install();
-        if (c->cmdCntrClient == nullptr) {
-            CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
-            c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
-        }
-        c->syncProcessRunning = false;
-        c->prefsViewCreated = false;
-        c->awaitingPrefsResponse = false;
-    }
-
     Element OnlySent(const std::string& name) {
         auto sent = SentNamed(name);
         EXPECT_EQ(sent.size(), 1u) << name;
@@ -56,8 +43,6 @@ protected:
         }
         return keys;
     }
-
-    paneltest::PrefsStore store;
 };
 
 TEST_F(PrefsTest, MetadataAsksForTheTabNameEveryTime) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "hostclients/CmdCntrClient.h"
 #include "tests/fontspanel/PanelTestSupport.h"
 
 namespace paneltest {
@@ -52,6 +53,32 @@ private:
         }
         return std::nullopt;
     }
+};
+
+const char* const kFontsApp = "com.vantor.kor.fonts";
+const char* const kNotificationsApp = "com.vantor.kor.notifications";
+const char* const kTrayKey = "fonts.general.showTrayNotifications";
+const char* const kTimelineKey = "fonts.general.showTimelineNotifications";
+
+// A controller with the store and a command-center client, and no sync request outstanding.
+class PrefsPanelTest : public PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        store.install();
+        if (c->cmdCntrClient == nullptr) {
+            CmdCntrClientInfo info{"FontsPanel_BL", "1.0", "inst-1"};
+            c->cmdCntrClient = new CmdCntrClient(&c->mGateway, info);
+        }
+        c->syncRequestId.clear();
+        c->awaitingPrefsResponse = false;
+        c->extProcessRequests.clear();
+        c->syncProcessRunning = false;
+        c->userContextReceived = false;
+        c->prefsViewCreated = false;
+    }
+
+    PrefsStore store;
 };
 
 }  // namespace paneltest
