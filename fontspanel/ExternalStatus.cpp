@@ -45,10 +45,6 @@ bool IsPanelRequestId(const std::string& id) {
            id == FontsAppMessageManager::kOfflineModeRequestId;
 }
 
-}  // namespace
-
-namespace {
-
 void SendToRequester(CmdCntrClient* client, const char* message, const std::string& xml,
                      const MessageObject& request) {
     if (client == nullptr) return;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fontspanel/FontsPanel.h"
@@ -152,6 +154,28 @@ TEST_F(ErrorDialogTest, ContainerRefusalIsIgnored) {
     EXPECT_TRUE(FontsPanel::handleErrorDialog("Didot"));
     EXPECT_EQ(SentNamed("ShowAlertWithList").size(), 1u);
     EXPECT_EQ(testhost::Logs().size(), logsBefore + 1);  // only "Inside handleErrorDialog"
+}
+
+// The update thread reads and font-info intake writes the model under messengerLock; the
+// dialog's copy of a family takes the same lock (ThreadSanitizer shows a missing one).
+TEST_F(ErrorDialogTest, FamilyIsCopiedUnderTheMessengerLock) {
+    AddFamily("Didot", {Font("1", "Didot Regular", "downloadFailed")});
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        int n = 0;
+        while (!stop.load()) {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            auto& fonts = families()["Didot"].fonts;
+            if (fonts.size() < 8)
+                fonts.push_back(Font(std::to_string(++n), "Didot X", "conflict"));
+            else
+                fonts.resize(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(FontsPanel::handleErrorDialog("Didot"));
+    stop = true;
+    writer.join();
+    EXPECT_EQ(SentNamed("ShowAlertWithList").size(), 200u);
 }
 
 }  // namespace

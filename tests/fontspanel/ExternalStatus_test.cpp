@@ -15,6 +15,11 @@ using paneltest::SentNamed;
 const char* const kStatusAnswer = "vtrproduct.fonts.getGlyphoraFontsSyncStatusResponse";
 const char* const kChangeAnswer = "vtrproduct.fonts.setGlyphoraFontsSyncStatusResponse";
 
+// What the answers depend on.
+struct Gates {
+    bool running, signedIn, enabled, syncOff, awaiting;
+};
+
 struct Answer {
     std::string requestId;
     std::string sync;  // "<missing>" when absent
@@ -39,6 +44,14 @@ protected:
         c->isSignedIn = true;
         c->fontsEnabledForUser = true;
         c->isSyncOff = false;
+    }
+
+    void apply(const Gates& g) {
+        c->syncProcessRunning = g.running;
+        c->isSignedIn = g.signedIn;
+        c->fontsEnabledForUser = g.enabled;
+        c->isSyncOff = g.syncOff;
+        c->awaitingPrefsResponse = g.awaiting;
     }
 
     static MessageObject Request(const std::string& name, const std::string& xmlData,
@@ -123,28 +136,33 @@ protected:
 TEST_F(ExternalStatusTest, StatusAnswers) {
     const struct {
         const char* label;
-        bool running, signedIn, enabled, syncOff, awaiting;
+        Gates gates;
         std::string status, sync, error;
     } cases[] = {
-        {"on", true, true, true, false, false, "success", "on", ""},
-        {"off", true, true, true, true, false, "success", "off", ""},
-        {"on though fonts are disabled", true, true, false, false, false, "success", "on", ""},
-        {"on while a change is outstanding", true, true, true, false, true, "success", "on", ""},
-        {"before sign-in", true, false, true, false, false, "failure", "<missing>",
+        {"on", {true, true, true, false, false}, "success", "on", ""},
+        {"off", {true, true, true, true, false}, "success", "off", ""},
+        {"on though fonts are disabled", {true, true, false, false, false}, "success", "on", ""},
+        {"on while a change is outstanding", {true, true, true, false, true}, "success", "on", ""},
+        {"before sign-in",
+         {true, false, true, false, false},
+         "failure",
+         "<missing>",
          "SignInPending"},
-        {"before sign-in, fonts disabled", true, false, false, false, false, "failure", "<missing>",
+        {"before sign-in, fonts disabled",
+         {true, false, false, false, false},
+         "failure",
+         "<missing>",
          "FontsDisabledForUser"},
-        {"sync process down", false, true, true, false, false, "failure", "<missing>",
+        {"sync process down",
+         {false, true, true, false, false},
+         "failure",
+         "<missing>",
          "UnresponsivePlugin"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
         testhost::Reset();
-        c->syncProcessRunning = k.running;
-        c->isSignedIn = k.signedIn;
-        c->fontsEnabledForUser = k.enabled;
-        c->isSyncOff = k.syncOff;
-        c->awaitingPrefsResponse = k.awaiting;
+        apply(k.gates);
         EXPECT_EQ(
             c->getGlyphoraFontsSyncStatusRequestHandler(StatusRequest("ext-1")).GetOutputStr(),
             "Success");
@@ -216,25 +234,28 @@ TEST_F(ExternalStatusTest, UnreadableChangeRequestsChangeNothing) {
 TEST_F(ExternalStatusTest, ChangeRequestsAnsweredAtOnce) {
     const struct {
         const char* label;
-        bool running, signedIn, enabled, syncOff, awaiting;
+        Gates gates;
         std::string sync, status, error;
     } cases[] = {
-        {"on while on", true, true, true, false, false, "on", "success", ""},
-        {"off while off", true, true, true, true, false, "off", "success", ""},
-        {"sync process down", false, true, true, true, false, "on", "failure",
+        {"on while on", {true, true, true, false, false}, "on", "success", ""},
+        {"off while off", {true, true, true, true, false}, "off", "success", ""},
+        {"sync process down",
+         {false, true, true, true, false},
+         "on",
+         "failure",
          "UnresponsivePlugin"},
-        {"not signed in", true, false, true, true, false, "on", "failure", "SignInPending"},
-        {"fonts disabled", true, true, false, true, false, "on", "failure", "FontsDisabledForUser"},
-        {"a change outstanding", true, true, true, true, true, "on", "failure", "Waiting"},
+        {"not signed in", {true, false, true, true, false}, "on", "failure", "SignInPending"},
+        {"fonts disabled",
+         {true, true, false, true, false},
+         "on",
+         "failure",
+         "FontsDisabledForUser"},
+        {"a change outstanding", {true, true, true, true, true}, "on", "failure", "Waiting"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
         testhost::Reset();
-        c->syncProcessRunning = k.running;
-        c->isSignedIn = k.signedIn;
-        c->fontsEnabledForUser = k.enabled;
-        c->isSyncOff = k.syncOff;
-        c->awaitingPrefsResponse = k.awaiting;
+        apply(k.gates);
         EXPECT_EQ(c->setGlyphoraFontsSyncStatusRequestHandler(ChangeRequest("ext-2", k.sync))
                       .GetOutputStr(),
                   "Success");
