@@ -79,9 +79,8 @@ const char* const kVariations[] = {"Regular", "Italic", "Bold", "Bold Italic"};
 std::string Font(const std::string& family, int id, int order, const char* status) {
     std::string name = family + " " + kVariations[order % 4];
     std::string s = "<font><id>f" + std::to_string(id) + "</id><status>" + status +
-                    "</status><properties><familyName>" + family +
-                    "</familyName><variationName>" + kVariations[order % 4] +
-                    "</variationName><sortOrder>" + std::to_string(order) +
+                    "</status><properties><familyName>" + family + "</familyName><variationName>" +
+                    kVariations[order % 4] + "</variationName><sortOrder>" + std::to_string(order) +
                     "</sortOrder><familyURL>https://fonts.example/family/" + family +
                     "</familyURL><fullName>" + name +
                     "</fullName><i18n><locales><locale><ianaTag>fr</ianaTag><fullName>" + name +
@@ -90,7 +89,9 @@ std::string Font(const std::string& family, int id, int order, const char* statu
     return s;
 }
 
-const char* StatusOf(int id) { return id % 50 == 0 ? "downloading" : "activated"; }
+const char* StatusOf(int id) {
+    return id % 50 == 0 ? "downloading" : "activated";
+}
 
 // `families` families of `fontsPerFamily` fonts each, as a fonts-info response.
 std::string Response(int families, int fontsPerFamily) {
@@ -221,20 +222,18 @@ int main(int argc, char** argv) {
         else
             b->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(false);
     };
-    configure(benchmark::RegisterBenchmark("parse_and_walk/many_families",
-                                           [&](benchmark::State& s) { BareParseAndWalk(s, many); }));
+    configure(benchmark::RegisterBenchmark(
+        "parse_and_walk/many_families", [&](benchmark::State& s) { BareParseAndWalk(s, many); }));
     configure(benchmark::RegisterBenchmark("intake/many_families", [&](benchmark::State& s) {
         Intake(s, many, static_cast<size_t>(manyFamilies));
     }));
+    configure(benchmark::RegisterBenchmark("intake/one_big_family",
+                                           [&](benchmark::State& s) { Intake(s, big, 1); }));
     configure(benchmark::RegisterBenchmark(
-        "intake/one_big_family", [&](benchmark::State& s) { Intake(s, big, 1); }));
-    configure(benchmark::RegisterBenchmark("synced_screen/families", [&](benchmark::State& s) {
-        SyncedScreen(s, manyFamilies);
-    }));
-    configure(benchmark::RegisterBenchmark("synced_screen/twice_the_families",
-                                           [&](benchmark::State& s) {
-                                               SyncedScreen(s, 2 * manyFamilies);
-                                           }));
+        "synced_screen/families", [&](benchmark::State& s) { SyncedScreen(s, manyFamilies); }));
+    configure(benchmark::RegisterBenchmark(
+        "synced_screen/twice_the_families",
+        [&](benchmark::State& s) { SyncedScreen(s, 2 * manyFamilies); }));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -248,7 +247,8 @@ int main(int argc, char** argv) {
         {"synced screen, twice the families / the families", "synced_screen/twice_the_families",
          "synced_screen/families", 2.3},
     };
-    std::printf("\n%-52s %8s %8s  %s\n", "ratio", "value", "limit", small ? "(small: not judged)" : "");
+    std::printf("\n%-52s %8s %8s  %s\n", "ratio", "value", "limit",
+                small ? "(small: not judged)" : "");
     bool pass = !reporter.failed;
     for (const Ratio& r : ratios) {
         auto a = reporter.best.find(r.numerator);
