@@ -227,6 +227,27 @@ TEST_F(SyncedScreenTest, ManyOthersAreCounted) {
     EXPECT_EQ(c->locOthers, "@#num@# more (@#num@#)");  // the member keeps its placeholder
 }
 
+TEST_F(SyncedScreenTest, LargeFamilyShowsTheFirstStatusOfEachVariationName) {
+    // Beyond a handful of fonts the first font of a name is looked up another way.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(std::to_string(i));
+    std::vector<FontSpec> fonts;
+    for (int i = 0; i < 40; ++i)
+        fonts.push_back({ids[i].c_str(), i % 2 == 0 ? "Even" : "Odd", ids[i].c_str(),
+                         i == 0 ? "downloading" : "activated"});
+    add(MakeFamily("Large", fonts));
+    render();
+    std::string expected;
+    for (int k = 0; k < 40; ++k) {
+        if (k == 4) expected += kSynced + ", " + kEnd;  // the fourth item is Odd
+        expected += (k % 2 == 0 ? kSyncing : kSynced) + (k % 2 == 0 ? "Even" : "Odd") +
+                    (k < 3 || (k >= 4 && k < 39) ? ", " : "") + kEnd;
+    }
+    const Element family = payload().children[0];
+    EXPECT_EQ(family.childText("fontChildrenLongList"), expected);
+    EXPECT_EQ(family.childText("fontChildrenOthers"), kOthersSyncing + "+36 Others" + kEnd);
+}
+
 TEST_F(SyncedScreenTest, FamilyNameIsEscapedAndTheWholeDocumentParses) {
     add(MakeFamily("Tom & \"Jerry\" <b>'s", {{"1", "<i>", "1", "activated"}}));
     render();
