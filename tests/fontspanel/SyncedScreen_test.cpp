@@ -257,6 +257,37 @@ TEST_F(SyncedScreenTest, FamilyNameIsEscapedAndTheWholeDocumentParses) {
     EXPECT_EQ(doc.children[0].childText("fontChildrenShortList"), kSynced + "&lt;i&gt;" + kEnd);
 }
 
+TEST_F(SyncedScreenTest, OddNamesFromFontInfoStillGiveADocumentThatParses) {
+    struct Case {
+        const char* family;  // as written in the font info
+        std::string read;    // the name it stands for
+    };
+    const Case cases[] = {
+        {"<![CDATA[<b>Bold</b> & ]]]]><![CDATA[>]]>", "<b>Bold</b> & ]]>"},
+        {"&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;", "<script>alert(\"x\")</script>"},
+        {"Caf\xc3\xa9 \xf0\x9f\x98\x80 &#x10FFFF;",
+         "Caf\xc3\xa9 \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"},
+        {"tab\tline\nfeed", "tab\tline\nfeed"},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.read);
+        FontsFamilyList::Finalize();
+        testhost::Reset();
+        const std::string push = std::string(
+                                     "<push><font><id>1</id><status>activated</status>"
+                                     "<properties><familyName>") +
+                                 cs.family + "</familyName><variationName>" + cs.family +
+                                 "</variationName></properties></font></push>";
+        ASSERT_EQ(FontsPanel::parseFontsFamily(push, kFontsInfoPush), kParseOk);
+        render();
+        const Element family = payload().children.at(0);
+        std::string escaped = cs.read;
+        c->encode(escaped);
+        EXPECT_EQ(family.childText("fontFamilyName"), escaped);
+        EXPECT_EQ(family.childText("fontChildrenShortList"), kSynced + escaped + kEnd);
+    }
+}
+
 TEST_F(SyncedScreenTest, OnlyChangedFamiliesInMapOrder) {
     add(MakeFamily("beta", {{"1", "A", "1", "activated"}}));
     add(MakeFamily("Alpha", {{"2", "A", "1", "activated"}}));
