@@ -2,7 +2,9 @@
 //   intake of 10,000 families of 4 fonts / a bare libxml2 parse and walk of the same text  <= 3
 //   intake of one family of 40,000 fonts / intake of 10,000 families of 4 fonts            <= 1.5
 //   synced screen of 20,000 changed families / of 10,000                                    <= 2.3
-// With --small the sizes are small, each runs once, and only running is checked.
+// Times are the benchmark thread's CPU time, the best of five repetitions, so that other work on
+// the machine moves them little. With --small the sizes are small, each runs once, and only
+// running is checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -179,7 +181,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) failed = true;
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double t = run.GetAdjustedRealTime();
+            const double t = run.GetAdjustedCPUTime();
             auto it = best.find(run.run_name.function_name);
             if (it == best.end() || t < it->second) best[run.run_name.function_name] = t;
         }
@@ -207,6 +209,10 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
+    // Repetitions of the benchmarks take turns, so that a change in the machine's load or in the
+    // heap's state between them does not fall on one side of a ratio.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!small) args.insert(args.begin() + 1, interleave);
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
 
@@ -217,11 +223,11 @@ int main(int argc, char** argv) {
     const std::string big = Response(1, bigFamily);
 
     auto configure = [small](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        b->Unit(benchmark::kMillisecond);
         if (small)
             b->Iterations(1)->Repetitions(1);
         else
-            b->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(false);
+            b->Iterations(8)->Repetitions(5)->ReportAggregatesOnly(false);
     };
     configure(benchmark::RegisterBenchmark(
         "parse_and_walk/many_families", [&](benchmark::State& s) { BareParseAndWalk(s, many); }));

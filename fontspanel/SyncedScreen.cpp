@@ -1,6 +1,7 @@
 // The synced screen: one block per changed family, the count of fonts still syncing, and the
 // notification icon that follows them.
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -176,7 +177,9 @@ bool FontsAppMessageManager::encode(std::string& text) {
 
 void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& families) {
     if (GetInstance()->panelState.load() != Synced) return;
-    ESKAUtils::XMLParser parser;
+    // On the heap so that the document can go before its text is sent.
+    auto document = std::make_unique<ESKAUtils::XMLParser>();
+    ESKAUtils::XMLParser& parser = *document;
     if (!parser.initWithXMLString("<data></data>")) return;
     void* root = nullptr;
     parser.getRootNode(root);
@@ -227,6 +230,7 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
     if (uiInitialized.load()) {
         std::string xml;
         parser.getXMLString(xml);
+        document.reset();
         sendSyncMessageToApplet("FontsPanel_UI", "1.0", "UPDATE_SYNCED_SCREEN", xml);
     }
 }
