@@ -137,11 +137,15 @@ void FontsAppMessageManager::RetryFontSyncRequest(std::map<std::string, std::str
 
 namespace {
 
-// The screen that getFontsPanelState computes; nothing without a view. The lock is not held
-// while the host is called.
+// The screen that getFontsPanelState computes; nothing without a view. The state and its copy
+// are made under messengerLock, as the update thread compares them under it; the lock is
+// released before the screen is switched.
 void ScreenRefresh(FontsAppMessageManager& c) {
-    if (!c.getFontsPanelState()) return;
-    c.previousPanelState.store(c.panelState.load());
+    {
+        ESKAUtils::CriticalSectionGuard guard(c.messengerLock);
+        if (!c.getFontsPanelState()) return;
+        c.previousPanelState.store(c.panelState.load());
+    }
     c.switchUI();
 }
 

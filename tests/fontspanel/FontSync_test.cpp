@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/fontspanel/PanelTestSupport.h"
@@ -400,6 +402,39 @@ TEST_F(SyncTest, SuccessForOffWithAViewShowsSyncOffOrStartSync) {
         EXPECT_EQ(c->previousPanelState.load(), c->panelState.load());
         EXPECT_EQ(c->defaultFontsSyncForUser.load(), 9999u);
     }
+}
+
+// The update thread compares panelState with previousPanelState under messengerLock; an
+// answer's screen refresh computes the state and copies it under the same lock, so the thread
+// never finds the new state without its copy.
+TEST_F(SyncTest, ScreenRefreshCopiesTheStateUnderTheMessengerLock) {
+    AddView();
+    c->isSyncOff = true;
+    c->waitingForSyncEngine = false;
+    c->panelState = FontsPanelState::SyncOff;
+    c->previousPanelState = FontsPanelState::SyncOff;
+    std::atomic<bool> stop{false};
+    std::atomic<int> halfDone{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            if (c->panelState.load() != c->previousPanelState.load()) ++halfDone;
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        // A refused request while the user's default is off shows StartSync; a turn-off
+        // accepted with no default in force shows SyncOff again.
+        const bool toStartSync = round % 2 == 0;
+        c->defaultFontsSyncForUser = toStartSync ? 1 : 9999;
+        c->UpdatePreferencesResponse(toStartSync ? Answer(kOn, "failure")
+                                                 : Answer(kOff, "success"));
+        ASSERT_EQ(c->panelState.load(), toStartSync ? StartSync : FontsPanelState::SyncOff);
+        ASSERT_EQ(c->previousPanelState.load(), c->panelState.load());
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(halfDone.load(), 0);
+    EXPECT_EQ(Screens().size(), 400u);
 }
 
 TEST_F(SyncTest, AnswerForARequestOfAnotherProgram) {
