@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -848,6 +849,101 @@ TEST_F(HostMessagesTest, ResetsWhileTheUpdateThreadRenders) {
     EXPECT_TRUE(c->viewInstanceList.empty());
     EXPECT_EQ(c->panelState.load(), Waiting);
     EXPECT_FALSE(c->uiUpdatePending.load());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The handler table ----
+
+// Every message the panel answers, in the table's order, with the map it belongs in: a handler
+// in the wrong map gets the wrong argument, or none.
+TEST(HandlerTableTest, EveryRowInItsMapWithItsFunction) {
+    xmlInitParser();
+    testhost::Reset();
+    paneltest::CurrentResponder() = nullptr;
+    InitializationStructure callbacks = paneltest::Callbacks();
+    kLogMessageFnPtr.store(callbacks.logCallback);
+    FontsAppMessageManager* c = FontsAppMessageManager::GetInstance();
+    const char* const arguments =
+        "<CommandLineArguments><appletID>FontsPanel_BL</appletID><appletVersion>1.0"
+        "</appletVersion><appletInstanceID>inst-1</appletInstanceID><appletDIR>"
+        "/opt/Host/Applets/FontsPanel</appletDIR></CommandLineArguments>";
+    ASSERT_EQ(c->initialize(arguments, &callbacks), 0);
+    c->globalMessageHandler->closeThread();
+
+    using Text = ProcessMessageManager::TextMapper::Function;
+    using Whole = ProcessMessageManager::MessageMapper::Function;
+    using F = FontsAppMessageManager;
+    struct Row {
+        const char* message;
+        Text text;    // null for a whole-message handler
+        Whole whole;  // null for a text handler
+    };
+    auto text = [](ProcessMessageOutput (F::*fn)(const std::string&)) {
+        return Row{nullptr, static_cast<Text>(fn), nullptr};
+    };
+    auto whole = [](ProcessMessageOutput (F::*fn)(const MessageObject&)) {
+        return Row{nullptr, nullptr, static_cast<Whole>(fn)};
+    };
+    auto named = [](const char* message, Row row) {
+        row.message = message;
+        return row;
+    };
+    const Row rows[] = {
+        named("Init", whole(&F::Init)),
+        named("CreatePrefsView", text(&F::CreatePrefsView)),
+        named("ShowView", text(&F::ShowView)),
+        named("ErrorDialogCallBack", text(&F::ErrorDialogCallBack)),
+        named("RetryFontSyncResponse", text(&F::RetryFontSyncResponse)),
+        named("GetPreferencesMetadata", text(&F::GetPreferencesMetadata)),
+        named("dravikLaunched", text(&F::dravikLaunched)),
+        named("dravikTerminated", text(&F::dravikTerminated)),
+        named("SignInComplete", text(&F::SignInComplete)),
+        named("SigningOut", whole(&F::SigningOut)),
+        named("OnUIQuit", whole(&F::OnUIQuit)),
+        named("NoInternetScrimClick", text(&F::NoInternetScrimClick)),
+        named("proxyCredentialsUpdated", text(&F::proxyCredentialsUpdated)),
+        named("PeriodicRefresh", text(&F::PeriodicRefresh)),
+        named("ShuttingDown", text(&F::ShuttingDown)),
+        named("HandleMessagesFromUI", text(&F::HandleMessagesFromUI)),
+        named("HandlePrefMessagesFromUI", text(&F::HandlePrefMessagesFromUI)),
+        named("UserContextData", text(&F::UserContextData)),
+        named("ShowingPreferences", text(&F::ShowingPreferences)),
+        named("korv.fonts.FontsInfoResponse", text(&F::FontsInfoResponseHandler)),
+        named("korv.fonts.FontsInfoPush", text(&F::FontsInfoPushHandler)),
+        named("korv.fonts.RetryFontSyncResponse", text(&F::RetryFontSyncResponseHandler)),
+        named("korv.fonts.UpdatePreferencesResponse", text(&F::UpdatePreferencesResponseHandler)),
+        named("korv.app.UserContextData", text(&F::UserContextData)),
+        named("korv.fonts.getGlyphoraFontsSyncStatusRequest",
+              whole(&F::getGlyphoraFontsSyncStatusRequestHandler)),
+        named("korv.fonts.setGlyphoraFontsSyncStatusRequest",
+              whole(&F::setGlyphoraFontsSyncStatusRequestHandler)),
+    };
+    const auto& texts = ProcessMessageManager::mFunctionMapper;
+    const auto& wholes = ProcessMessageManager::mFunctionMessageObjectMapper;
+    std::size_t textRows = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const auto t = texts.find(row.message);
+        const auto w = wholes.find(row.message);
+        if (row.text != nullptr) {
+            ++textRows;
+            ASSERT_NE(t, texts.end());
+            EXPECT_TRUE(t->second.function == row.text);
+            EXPECT_EQ(t->second.object, nullptr);  // called on the dispatching controller
+            EXPECT_EQ(w, wholes.end());
+        } else {
+            ASSERT_NE(w, wholes.end());
+            EXPECT_TRUE(w->second.function == row.whole);
+            EXPECT_EQ(w->second.object, nullptr);
+            EXPECT_EQ(t, texts.end());
+        }
+    }
+    // Nothing registered beyond the table.
+    EXPECT_EQ(texts.size(), textRows);
+    EXPECT_EQ(wholes.size(), std::size(rows) - textRows);
 }
 
 }  // namespace
