@@ -104,7 +104,9 @@ void FontFamily::adjustDownloadingCount(const UserFontInfo& font) {
     if (downloading && !stored) ++downloadingFontsCount;
 }
 
-void FontFamily::managedownloadingFontsCount(UserFontInfo font) { adjustDownloadingCount(font); }
+void FontFamily::managedownloadingFontsCount(UserFontInfo font) {
+    adjustDownloadingCount(font);
+}
 
 void FontFamily::addFont(const UserFontInfo& font) {
     adjustDownloadingCount(font);
@@ -123,7 +125,9 @@ void FontFamily::addFont(const UserFontInfo& font) {
            font.fullName.c_str(), familyName.c_str(), font.status.c_str());
 }
 
-void FontFamily::addFontToFontFamily(UserFontInfo font) { addFont(font); }
+void FontFamily::addFontToFontFamily(UserFontInfo font) {
+    addFont(font);
+}
 
 bool FontFamily::removeFont(const std::string& id, int index, bool adjustCount) {
     ensureIndex();
@@ -210,15 +214,21 @@ void FontFamily::revaluate(const UserFontInfo& font) {
     syncedOneFont = downloadingFontsCount != notDeactivated;
 }
 
-void FontFamily::revaluateFontFamilyStatus(UserFontInfo font) { revaluate(font); }
+void FontFamily::revaluateFontFamilyStatus(UserFontInfo font) {
+    revaluate(font);
+}
 
-void FontFamily::setFontFamilyStatus(fontFamilyStatus newStatus) { status = newStatus; }
+void FontFamily::setFontFamilyStatus(fontFamilyStatus newStatus) {
+    status = newStatus;
+}
 
 void FontFamily::addunSynchedFontids(std::string id, std::string reason) {
     unSynchedFontids[id] = std::move(reason);
 }
 
-void FontFamily::removeUnSynchedFontids(std::string id) { unSynchedFontids.erase(id); }
+void FontFamily::removeUnSynchedFontids(std::string id) {
+    unSynchedFontids.erase(id);
+}
 
 // ---- Names ----
 
@@ -296,6 +306,10 @@ int FontsFamilyList::getActiveFontsSyncCount() {
     return count;
 }
 
-bool FontsFamilyList::removeFontwithidfromFontFamily(std::string, std::string) { return true; }
+bool FontsFamilyList::removeFontwithidfromFontFamily(std::string, std::string) {
+    return true;
+}
 
-bool FontsFamilyList::addFontToFontFamily(std::string, UserFontInfo) { return true; }
+bool FontsFamilyList::addFontToFontFamily(std::string, UserFontInfo) {
+    return true;
+}

@@ -110,7 +110,9 @@ class FontInfoReader {
 public:
     // `parser` holds the document being read.
     FontInfoReader(ESKAUtils::XMLParser& parser, const std::string& appletLocale)
-        : parser(parser), appletLocale(appletLocale), locale(appletLocale),
+        : parser(parser),
+          appletLocale(appletLocale),
+          locale(appletLocale),
           list(FontsFamilyList::GetInstance()) {
         const std::string::size_type underscore = locale.find('_');
         if (underscore != std::string::npos) language = locale.substr(0, underscore);
@@ -308,8 +310,8 @@ void HandleFontInfo(FontsAppMessageManager& controller, const std::string& xml,
         FP_LOG(30, kComponent, "", "Parsed Quillcast Message with return code: %d",
                static_cast<int>(controller.lastParseResult.load()));
         controller.uiUpdatePending.store(true);
-        const bool counts = type == kFontsInfoPush ||
-                            (type == kFontsInfoResponse && !controller.suppressErrorPinOnNextResponse);
+        const bool counts = type == kFontsInfoPush || (type == kFontsInfoResponse &&
+                                                       !controller.suppressErrorPinOnNextResponse);
         if (!controller.panelVisible && controller.lastParseResult.load() == kParseDownloadFailed &&
             !controller.isSyncOff.load() && counts) {
             FP_LOG(10, kComponent, "", "Setting Error Pin on Menu Bar");
@@ -355,11 +357,13 @@ void FontsAppMessageManager::FontsInfoResponse(const std::string& xml) {
         return;
     }
     // The element's markup would parse to the same tree: read it where it stands.
-    HandleFontInfo(*this, text, kFontsInfoResponse,
-                   [&parser, fontsInfo] { return ReadFonts(parser, fontsInfo, kFontsInfoResponse); });
+    HandleFontInfo(*this, text, kFontsInfoResponse, [&parser, fontsInfo] {
+        return ReadFonts(parser, fontsInfo, kFontsInfoResponse);
+    });
 }
 
 void FontsAppMessageManager::HandleMessageFromQuillcast(const std::string& xml,
                                                         FontsMessageType type) {
-    HandleFontInfo(*this, xml, type, [&xml, type] { return FontsPanel::parseFontsFamily(xml, type); });
+    HandleFontInfo(*this, xml, type,
+                   [&xml, type] { return FontsPanel::parseFontsFamily(xml, type); });
 }

@@ -12,7 +12,9 @@ const char* const kComponent = "FONTS_PANEL";
 
 GlobalMessageHandler::GlobalMessageHandler() = default;
 
-GlobalMessageHandler::~GlobalMessageHandler() { closeThread(); }
+GlobalMessageHandler::~GlobalMessageHandler() {
+    closeThread();
+}
 
 bool GlobalMessageHandler::initMessageHandler() {
     // The state says running before the thread exists, so a stop that comes before the thread's
@@ -63,7 +65,9 @@ void GlobalMessageHandler::updateRequired() {
     isUpdateRequired.store(true);
 }
 
-void GlobalMessageHandler::raiseUpdateAgain() { isUpdateRequired.store(true); }
+void GlobalMessageHandler::raiseUpdateAgain() {
+    isUpdateRequired.store(true);
+}
 
 void GlobalMessageHandler::closeThread() {
     {
@@ -82,8 +86,12 @@ bool GlobalMessageHandler::addMessagetoQueue(const MessageData* message) {
     return messageQueue.push(message);
 }
 
-void GlobalMessageHandler::UIUpdated() { uiUpdated.store(1); }
+void GlobalMessageHandler::UIUpdated() {
+    uiUpdated.store(1);
+}
 
-void GlobalMessageHandler::UpdatingUI() { uiUpdated.store(0); }
+void GlobalMessageHandler::UpdatingUI() {
+    uiUpdated.store(0);
+}
 
 }  // namespace FontsPanel

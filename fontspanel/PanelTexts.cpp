@@ -70,11 +70,13 @@ const TextRow kPanelTexts[] = {
     {&FontsAppMessageManager::locWelcomeScreenDescription,
      "$$$/KORV/FontsPanel/WelcomeScreenDescription=Browse the Glyphora library for fonts you'd "
      "like to\nsync. You can add and remove fonts from your\nsynced list at any time."},
-    {&FontsAppMessageManager::locSyncOffFontSyncOff, "$$$/KORV/SyncOffDlg/FontSyncOff=Glyphora is Off"},
+    {&FontsAppMessageManager::locSyncOffFontSyncOff,
+     "$$$/KORV/SyncOffDlg/FontSyncOff=Glyphora is Off"},
     {&FontsAppMessageManager::locSyncOffFontSyncOffDesc,
      "$$$/KORV/SyncOffDlg/FontSyncOffDesc=Synced fonts are only available to use when\nGlyphora "
      "is turned on."},
-    {&FontsAppMessageManager::locSyncOffResumeSync, "$$$/KORV/SyncOffDlg/ResumeSync=Turn Glyphora On"},
+    {&FontsAppMessageManager::locSyncOffResumeSync,
+     "$$$/KORV/SyncOffDlg/ResumeSync=Turn Glyphora On"},
     {&FontsAppMessageManager::locSyncedBrowseGlyphora,
      "$$$/KORV/FontsPanel/BrowseGlyphora=Add Fonts from Glyphora"},
     {&FontsAppMessageManager::locManageFonts, "$$$/KORV/FontsPanel/ManageFonts=Manage Fonts"},

@@ -228,9 +228,16 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
         lastIconSentWasSync = syncing > 0;
     }
     if (uiInitialized.load()) {
-        std::string xml;
-        parser.getXMLString(xml);
+        // What sendSyncMessageToApplet sends, with the text moved in rather than copied: it is
+        // the size of every changed family's block.
+        MessageObject message;
+        parser.getXMLString(message.xmlData);
         document.reset();
-        sendSyncMessageToApplet("FontsPanel_UI", "1.0", "UPDATE_SYNCED_SCREEN", xml);
+        message.targetType = "Applet";
+        message.targetID = "FontsPanel_UI";
+        message.targetVersion = "1.0";
+        message.message = "UPDATE_SYNCED_SCREEN";
+        message.isAsync = false;
+        sendMessage(message);
     }
 }

@@ -23,7 +23,8 @@ std::string Snapshot() {
             out << "  " << font.fontID << "/" << font.status << "/" << font.fullName << "/"
                 << font.variationName << "/" << font.sortOrder << "/" << font.conflictingFontName
                 << "\n";
-        for (const auto& u : f.unSynchedFontids) out << "  ! " << u.first << "=" << u.second << "\n";
+        for (const auto& u : f.unSynchedFontids)
+            out << "  ! " << u.first << "=" << u.second << "\n";
     }
     return out.str();
 }
@@ -129,9 +130,10 @@ TEST_F(IntakeTest, ParseResults) {
         {"one font", kFontsInfoPush, okFont.c_str(), kParseOk, 1},
         {"response font", kFontsInfoResponse, responseFont.c_str(), kParseOk, 1},
         {"failed then conflict", kFontsInfoPush, failedThenConflict.c_str(), kParseConflict, 2},
-        {"conflict then failed", kFontsInfoPush, conflictThenFailed.c_str(), kParseDownloadFailed, 2},
-        {"a second status overwrites", kFontsInfoPush, repeatedStatus.c_str(),
-         kParseDownloadFailed, 1},
+        {"conflict then failed", kFontsInfoPush, conflictThenFailed.c_str(), kParseDownloadFailed,
+         2},
+        {"a second status overwrites", kFontsInfoPush, repeatedStatus.c_str(), kParseDownloadFailed,
+         1},
         {"font without children", kFontsInfoPush, "<push><font/></push>", kParseOk, 1},
         {"font nested in a container of another name", kFontsInfoPush,
          "<push><group><font><id>a</id><status>activated</status></font></group></push>",
@@ -170,11 +172,11 @@ struct LocaleCase {
 
 TEST_F(IntakeTest, LocalizedNames) {
     const LocaleCase cases[] = {
-        {"en_US", "EN Name", "EN Family"},        // "en" matches, "en-US" and "en_GB" do not
-        {"zh_TW", "Base Name", "ZH Family"},      // zh-Hant, then zh without a full name
-        {"zh_CN", "Base Name", "ZH Family"},      // zh only
-        {"en", "Bare Name", "Bare Family"},       // no "_": a locale without ianaTag matches too
-        {"fr_FR", "Base Name", "Base"},           // nothing matches
+        {"en_US", "EN Name", "EN Family"},    // "en" matches, "en-US" and "en_GB" do not
+        {"zh_TW", "Base Name", "ZH Family"},  // zh-Hant, then zh without a full name
+        {"zh_CN", "Base Name", "ZH Family"},  // zh only
+        {"en", "Bare Name", "Bare Family"},   // no "_": a locale without ianaTag matches too
+        {"fr_FR", "Base Name", "Base"},       // nothing matches
     };
     const std::string response = ReadFixture("localized.xml");
     for (const LocaleCase& lc : cases) {
@@ -228,7 +230,7 @@ TEST_F(IntakeTest, BadInputLeavesTheModel) {
     deep += "</push>";
     const std::string inputs[] = {
         "not xml at all",
-        "<push><font><id>z</id>",                                      // cut off
+        "<push><font><id>z</id>",                                                  // cut off
         "<push><font><id>z\xff\xfe</id><status>activated</status></font></push>",  // bad UTF-8
         deep,
         "<!DOCTYPE push [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;"
@@ -247,11 +249,26 @@ TEST_F(IntakeTest, BadInputLeavesTheModel) {
     }
 }
 
+TEST_F(IntakeTest, OversizedTextIsRefusedWhole) {
+    FontsPanel::parseFontsFamily(ReadFixture("push_two_families.xml"), kFontsInfoPush);
+    const std::string before = Snapshot();
+    kLogMessageFnPtr.store(nullptr);  // the line would carry the whole text
+    // A text node beyond libxml2's ordinary limit (10,000,000 bytes) does not parse.
+    const std::string push =
+        "<push><font><id>big</id><status>activated</status><properties>"
+        "<familyName>" +
+        std::string(10000001, 'n') + "</familyName></properties></font></push>";
+    c->FontsInfoPush(push);
+    EXPECT_EQ(c->lastParseResult.load(), kParseNothing);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(IntakeTest, DeepButAllowedNesting) {
     std::string doc = "<push>";
     for (int i = 0; i < 100; ++i) doc += "<g>";
-    doc += "<push><font><id>z</id><status>activated</status><properties><familyName>Deep"
-           "</familyName></properties></font></push>";
+    doc +=
+        "<push><font><id>z</id><status>activated</status><properties><familyName>Deep"
+        "</familyName></properties></font></push>";
     for (int i = 0; i < 100; ++i) doc += "</g>";
     doc += "</push>";
     EXPECT_EQ(FontsPanel::parseFontsFamily(doc, kFontsInfoPush), kParseOk);
@@ -287,7 +304,8 @@ TEST_F(IntakeTest, ReadingInPlaceEqualsParsingTheMarkupAgain) {
         const int inPlace = c->lastParseResult.load();
         const std::string inPlaceModel = Snapshot();
         FontsFamilyList::Finalize();
-        const int again = FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
+        const int again =
+            FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
         EXPECT_EQ(inPlace, again);
         EXPECT_EQ(inPlaceModel, Snapshot());
     }
