@@ -39,7 +39,8 @@ FontsAppMessageManager* Controller() {
         made->mAppletID = "FontsPanel_BL";
         made->mAppletVersion = "1.0";
         made->mAppletInstanceID = "FontsPanel_BL-1";
-        ContainerClientInfo info{"FontsPanel_BL", "1.0", "FontsPanel_BL-1", "Z8Container_BL", "1.0"};
+        ContainerClientInfo info{"FontsPanel_BL", "1.0", "FontsPanel_BL-1", "Z8Container_BL",
+                                 "1.0"};
         made->containerClient = new ContainerClient(info, &made->mGateway);
         return made;
     }();

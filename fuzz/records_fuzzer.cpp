@@ -29,7 +29,8 @@ void RoundTrip(const std::string& text) {
     const std::string second = Record(first).toXmlString();
     MustParse(second, "a record's document does not parse");
     const std::string third = Record(second).toXmlString();
-    if (second != third) fuzz::Fail("a record does not read back what it wrote", second + "\n" + third);
+    if (second != third)
+        fuzz::Fail("a record does not read back what it wrote", second + "\n" + third);
 }
 
 void SameEnvelope(const MessageObject& a, const MessageObject& b, const std::string& xml) {

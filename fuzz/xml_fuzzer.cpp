@@ -37,7 +37,8 @@ void MustParse(const std::string& xml, const char* what) {
 // Queries and readers over the elements found, as the system's readers do them.
 void Read(XMLParser& parser, std::vector<void*>& nodes, std::vector<std::string>& names) {
     void* root = nullptr;
-    if (!parser.getRootNode(root) || root == nullptr) fuzz::Fail("a parsed document has no root", "");
+    if (!parser.getRootNode(root) || root == nullptr)
+        fuzz::Fail("a parsed document has no root", "");
     nodes.push_back(root);
     for (size_t i = 0; i < nodes.size() && nodes.size() < kMaxNodes; ++i) {
         int count = 0;
