@@ -18,32 +18,17 @@ namespace ESKAUtils {
 using namespace xmlparser;
 
 // ---------------------------------------------------------------------------------------------
-// Which store owns which document. Nodes move only inside one store's documents, so a node's
-// document tells whose it is; parsers live on different threads, hence the lock.
+// Which store owns which document: the document's application slot names its store. Nodes
+// move only inside one store's documents, so a node's document tells whose it is. Nothing
+// global is kept, so nothing outlives the library when a host unloads it.
 
 namespace {
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<const xmlDoc*, XMLParser::Store*> stores;
-};
-
-Registry& TheRegistry() {
-    // Never destroyed: a parser in a static object may outlive every other static.
-    static Registry* registry = new Registry;
-    return *registry;
+void Register(xmlDoc* doc, XMLParser::Store* store) {
+    if (doc != nullptr) doc->_private = store;
 }
 
-void Register(const xmlDoc* doc, XMLParser::Store* store) {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.stores[doc] = store;
-}
-
-void Unregister(const xmlDoc* doc) {
-    if (doc == nullptr) return;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.stores.erase(doc);
+void Unregister(xmlDoc* doc) {
+    if (doc != nullptr) doc->_private = nullptr;
 }
 }  // namespace
 
@@ -94,10 +79,7 @@ void XMLParser::Store::releaseDetached(xmlNode* node) {
 
 XMLParser::Store* XMLParser::Store::of(const xmlNode* node) {
     if (node == nullptr || node->doc == nullptr) return nullptr;
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    auto found = registry.stores.find(node->doc);
-    return found != registry.stores.end() ? found->second : nullptr;
+    return static_cast<XMLParser::Store*>(node->doc->_private);
 }
 
 namespace xmlparser {
