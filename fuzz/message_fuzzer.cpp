@@ -19,6 +19,7 @@
 #include "tests/host/FakeHost.h"
 #include "tests/host/HostXml.h"
 #include "utils/NativeCriticalSection.h"
+#include "utils/platform/Opener.h"
 
 // The plug-in's entry points, linked in (frame/EntryPoints.cpp).
 extern "C" int initialize(const char* commandLine, InitializationStructure* init) noexcept;
@@ -254,6 +255,8 @@ void Step(fuzz::Input& in, FakeHost& host) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xmlInitParser();
+    // Links the panel opens start a program that does nothing, and are waited for.
+    ESKAUtils::Platform::SetOpener("/bin/true", true);
     FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(1),
                                                        std::chrono::milliseconds(2));
     return 0;
