@@ -1,6 +1,7 @@
 #include "utils/NativeThread.h"
 
 #include <memory>
+#include <new>
 
 namespace ESKAUtils {
 
@@ -24,7 +25,12 @@ bool NativeThread::createNativeThread(void (*function)(void*), void* argument,
     }
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
 
-    auto* record = new NativeThreadData(function, argument);
+    // Out of memory is a failed start, not an exception through the caller.
+    auto* record = new (std::nothrow) NativeThreadData(function, argument);
+    if (record == nullptr) {
+        pthread_attr_destroy(&attributes);
+        return false;
+    }
     pthread_t created{};
     const int rc = pthread_create(&created, &attributes, threadProcHandlerMac, record);
     pthread_attr_destroy(&attributes);

@@ -14,12 +14,21 @@ namespace StringUtils {
 namespace {
 constexpr const char* kComponent = "StringUtils";
 
-// The caller's length bounds the read even when no NUL comes within it.
-bool ReadEncodedText(const char* text, int length, std::string& decoded) {
+// Both DecodeBase64Data forms: their checks, their lines, and a read bounded by the caller's
+// length even when no NUL comes within it.
+bool DecodeChecked(const char* text, int length, std::string& decoded, void* logger) {
+    if (text == nullptr || length <= 0) {
+        ESKA_LOG(logger, 40, kComponent, "Invalid arguments to utilDecodeBase64Data.");
+        return false;
+    }
     const size_t size = strnlen(text, static_cast<size_t>(length));
     bool ok = false;
     Base64Decode(text, text + size, std::back_inserter(decoded), ok);
-    return ok;
+    if (!ok) {
+        ESKA_LOG(logger, 40, kComponent, "Failed to decode from base 64.");
+        return false;
+    }
+    return true;
 }
 
 bool IsUnreserved(unsigned char c) {
@@ -45,30 +54,16 @@ bool EncodeDataInBase64(const char* data, int length, std::string& text, void* l
 }
 
 bool DecodeBase64Data(const char* text, int length, std::string& bytes, void* logger) {
-    if (text == nullptr || length <= 0) {
-        ESKA_LOG(logger, 40, kComponent, "Invalid arguments to utilDecodeBase64Data.");
-        return false;
-    }
     std::string decoded;
-    if (!ReadEncodedText(text, length, decoded)) {
-        ESKA_LOG(logger, 40, kComponent, "Failed to decode from base 64.");
-        return false;
-    }
+    if (!DecodeChecked(text, length, decoded, logger)) return false;
     bytes.swap(decoded);
     return true;
 }
 
 bool DecodeBase64Data(const char* text, int length, unsigned char** bytes, int& size,
                       void* logger) {
-    if (text == nullptr || length <= 0) {
-        ESKA_LOG(logger, 40, kComponent, "Invalid arguments to utilDecodeBase64Data.");
-        return false;
-    }
     std::string decoded;
-    if (!ReadEncodedText(text, length, decoded)) {
-        ESKA_LOG(logger, 40, kComponent, "Failed to decode from base 64.");
-        return false;
-    }
+    if (!DecodeChecked(text, length, decoded, logger)) return false;
     // The decoded size is at most three quarters of an int length, so it fits an int.
     const int decodedSize = static_cast<int>(decoded.size());
     if (bytes != nullptr && decodedSize > 0) {

@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -92,6 +93,41 @@ TEST(NativeThread, JoinWithoutErrorOutput) {
     ASSERT_TRUE(thread.createNativeThread(CountCall, &record, nullptr));
     EXPECT_TRUE(thread.waitForFinish(nullptr, false));
     EXPECT_EQ(record.calls.load(), 1);
+}
+
+namespace {
+// The thread waits until its owner has the handle, then tries to join itself.
+struct SelfJoin {
+    NativeThread* thread = nullptr;
+    Gate started;
+    bool result = true;
+    int error = 0;
+    pthread_t handleAfter{};
+};
+
+void JoinItself(void* arg) {
+    auto* self = static_cast<SelfJoin*>(arg);
+    self->started.wait();
+    self->result = self->thread->waitForFinish(&self->error, false);
+    self->handleAfter = self->thread->getHandle();
+}
+}  // namespace
+
+// A join that fails reports its code and keeps the thread, so the owner can still join it.
+TEST(NativeThread, FailedJoinKeepsHandle) {
+    NativeThread thread;
+    SelfJoin self;
+    self.thread = &thread;
+    pthread_t handle{};
+    ASSERT_TRUE(thread.createNativeThread(JoinItself, &self, &handle));
+    self.started.release();
+    int error = -1;
+    EXPECT_TRUE(thread.waitForFinish(&error, false));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(self.result);
+    EXPECT_EQ(self.error, EDEADLK);
+    EXPECT_TRUE(pthread_equal(self.handleAfter, handle));
+    EXPECT_EQ(thread.getHandle(), pthread_t{});
 }
 
 TEST(NativeThread, SecondStartReplacesHandle) {

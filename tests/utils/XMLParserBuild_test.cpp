@@ -214,6 +214,74 @@ TEST_F(XMLBuild, UnwritableNamesAndTextAreRefused) {
     Serialised(parser);
 }
 
+// Only elements take children and attributes; whatever else a handle names is left as it was.
+TEST_F(XMLBuild, NodesThatAreNotElementsAreRefused) {
+    XMLParser doc(&log);
+    ASSERT_TRUE(doc.initWithXMLString("<r k=\"v\">text<!--note--><?pi data?></r>"));
+    void* r = doc.getNodeForXQuery("/r");
+    int count = 0;
+    void* children = doc.getChildrenNodeList(r, &count);
+    ASSERT_EQ(count, 2);
+    struct Case {
+        const char* name;
+        void* node;
+    };
+    const Case cases[] = {
+        {"text", doc.getNodeAtIndexFromNodeList(children, 0)},
+        {"processing instruction", doc.getNodeAtIndexFromNodeList(children, 1)},
+        {"attribute", doc.getNodeForXQuery("/r/@k")},
+        {"document", doc.getNodeForXQuery("/")},
+    };
+    void* loose = nullptr;
+    ASSERT_TRUE(doc.createNodeWithNameAndValue("loose", "x", loose));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.node, nullptr);
+        log.clear();
+        void* added = &log;
+        EXPECT_FALSE(doc.addChildToNode("child", "1", c.node, added));
+        EXPECT_EQ(added, &log);
+        EXPECT_FALSE(doc.addAttributeToNode(c.node, "a", "1"));
+        EXPECT_FALSE(doc.addChildToNode(loose, c.node));
+        EXPECT_EQ(log.lines,
+                  (Lines{{20, "Error in addChildToNode, node is not an element!"},
+                         {20, "Error in addAttributeToNode, node is not an element!"},
+                         {20, "Error in addChildToNode, node can not be added there!"}}));
+    }
+    std::string xml;
+    EXPECT_TRUE(doc.getXMLStringOfNode(r, xml));
+    EXPECT_EQ(xml, "<r k=\"v\">text<!--note--><?pi data?></r>");
+}
+
+// A comment or instruction takes only text it can be written with.
+TEST_F(XMLBuild, SetValueForXQueryRefusesWhatTheNodeCannotHold) {
+    XMLParser doc(&log);
+    ASSERT_TRUE(doc.initWithXMLString("<r><!--note--><?pi data?></r>"));
+    struct Case {
+        const char* query;
+        std::string value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"/r/comment()", "a -- b", false},
+        {"/r/comment()", "ends with -", false},
+        {"/r/comment()", "new note", true},
+        {"/r/processing-instruction()", "a ?> b", false},
+        {"/r/processing-instruction()", "new data", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        log.clear();
+        EXPECT_EQ(doc.setValueForXQuery(c.query, c.value), c.ok);
+        const Lines expected =
+            c.ok ? Lines{} : Lines{{40, "setValueForXQuery...node can not hold the value"}};
+        EXPECT_EQ(log.lines, expected);
+    }
+    std::string xml;
+    EXPECT_TRUE(doc.getXMLStringOfNode(doc.getNodeForXQuery("/r"), xml));
+    EXPECT_EQ(xml, "<r><!--new note--><?pi new data?></r>");
+}
+
 TEST_F(XMLBuild, AttributeGivenTwiceKeepsTheLastValue) {
     ASSERT_TRUE(parser.addAttributeToNode(root, "k", "one"));
     int count = 0;
