@@ -3,7 +3,9 @@
 // NUL-separated texts used as names and values when building (so that names that are not XML
 // names and characters XML forbids reach the builders). Every document built must parse again.
 #include <libxml/parser.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,10 +122,46 @@ void Build(XMLParser& parser, std::vector<void*>& nodes, const std::vector<std::
     }
 }
 
+// A folder of this process's own for the file reads and writes.
+std::string gFolder;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) fuzz::Fail("cannot write the scratch file", path);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The repairing file read, and a document written to a file and read back.
+void FileRoundTrip(const std::string& text) {
+    const std::string input = gFolder + "/input.xml";
+    const std::string output = gFolder + "/output.xml";
+    WriteFile(input, text);
+    XMLParser parser;
+    if (!parser.initWithXMLPath(input)) return;
+    // The read repairs, so what it gives need not pass the strict string parse (a prefix
+    // without a namespace, say); it must serialise and read back from a file.
+    std::string xml;
+    if (!parser.getXMLString(xml))
+        fuzz::Fail("a document read from a file does not serialise", text);
+    // The write syncs to disk: one input in eight (by its length) is enough.
+    if ((text.size() & 7) != 0 || !parser.writeXMLToFilePathInUTF8(output)) return;
+    XMLParser again;
+    if (!again.initWithXMLPath(output)) fuzz::Fail("a written file does not read back", xml);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xmlInitParser();
+    char folder[] = "/tmp/xml_fuzzer.XXXXXX";
+    if (mkdtemp(folder) == nullptr) fuzz::Fail("cannot make a scratch folder", folder);
+    gFolder = folder;
+    std::atexit([] {
+        unlink((gFolder + "/input.xml").c_str());
+        unlink((gFolder + "/output.xml").c_str());
+        rmdir(gFolder.c_str());
+    });
     return 0;
 }
 
@@ -134,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> values =
         nul == std::string::npos ? std::vector<std::string>() : SplitValues(input.substr(nul + 1));
 
+    FileRoundTrip(text);
     XMLParser parser;
     if (!parser.initWithXMLString(text)) {
         // A failed parse leaves a parser whose every call fails quietly.

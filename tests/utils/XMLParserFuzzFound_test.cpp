@@ -2,7 +2,9 @@
 // tests/data/fuzz/xml/ and in fuzz/corpus/xml/.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,6 +97,37 @@ TEST(XMLFuzzFound, KeptInputsBuildDocumentsThatParse) {
         ASSERT_TRUE(parser.getXMLString(xml));
         EXPECT_TRUE(Parses(xml)) << xml;
     }
+}
+
+// The repairing file read keeps a processing instruction named xml with a byte that is not UTF-8;
+// written out, that file would not read again. The write is refused and the target stays whole.
+TEST(XMLFuzzFound, RepairedDocumentThatCannotReadBackIsNotWritten) {
+    char folder[] = "/tmp/xmlfuzzfound.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/out.xml";
+    std::ofstream(target) << "<kept/>";
+
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLPath(std::string(FONTSPANEL_TEST_DATA) +
+                                       "/fuzz/xml/repaired-unwritable.xml"));
+    EXPECT_FALSE(parser.writeXMLToFilePathInUTF8(target));
+    XMLParser kept;
+    ASSERT_TRUE(kept.initWithXMLPath(target));
+    EXPECT_TRUE(kept.nodeExistsXQuery("/kept"));
+
+    // A repaired document that can be written still is, and reads back.
+    XMLParser repaired;
+    const std::string source = std::string(folder) + "/broken.xml";
+    std::ofstream(source) << "<a><b>text</a>";
+    ASSERT_TRUE(repaired.initWithXMLPath(source));
+    EXPECT_TRUE(repaired.writeXMLToFilePathInUTF8(target));
+    XMLParser again;
+    ASSERT_TRUE(again.initWithXMLPath(target));
+    EXPECT_TRUE(again.nodeExistsXQuery("/a/b"));
+
+    unlink(target.c_str());
+    unlink(source.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
