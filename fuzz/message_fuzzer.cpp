@@ -4,6 +4,16 @@
 // sign-in, sync on and off and the views are reached. The update thread runs with a short period
 // and each step waits for the cycle it triggered.
 //
+// Layout (fuzz/FuzzInput.h for bytes and texts):
+//   header: flags (1 "<undefined/>" localization, 2 static replies, 4 silent engine, 8..16
+//           engine's preferences answer, 32 no registration needed), locale, the engine's
+//           fontsInfo, the status a retried font gets
+//   steps:  op % 8 = 0..4 deliver (op & 128: then deliver the queue), 5 deliver the queue,
+//           6 set an answer (route index, text; op & 128: null), 7 a malformed structure
+//   a message: name index (past the table: a text), sender (host, ui, command center, or
+//           every envelope text given), flags (async, log off, main thread, external, version,
+//           64: a request id follows), xmlData
+//
 // Each input starts from the controller as after construction (the same values the members get
 // in the constructor), so that a crash reproduces from its input alone.
 #include <libxml/parser.h>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,8 +145,8 @@ void FileRoundTrip(const std::string& text) {
     std::string xml;
     if (!parser.getXMLString(xml))
         fuzz::Fail("a document read from a file does not serialise", text);
-    // The write syncs to disk: one input in eight (by its length) is enough.
-    if ((text.size() & 7) != 0 || !parser.writeXMLToFilePathInUTF8(output)) return;
+    // The write syncs: one input in four (by its length) is enough.
+    if ((text.size() & 3) != 0 || !parser.writeXMLToFilePathInUTF8(output)) return;
     XMLParser again;
     if (!again.initWithXMLPath(output)) fuzz::Fail("a written file does not read back", xml);
 }
@@ -154,7 +155,9 @@ void FileRoundTrip(const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xmlInitParser();
-    char folder[] = "/tmp/xml_fuzzer.XXXXXX";
+    // In memory where there is a tmpfs: the writes sync.
+    char folder[] = "/dev/shm/xml_fuzzer.XXXXXX";
+    if (access("/dev/shm", W_OK) != 0) std::memcpy(folder, "/tmp/xml_fuzzer.XXXXXX", 23);
     if (mkdtemp(folder) == nullptr) fuzz::Fail("cannot make a scratch folder", folder);
     gFolder = folder;
     std::atexit([] {
