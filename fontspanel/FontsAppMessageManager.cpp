@@ -123,12 +123,58 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     // The thread starts before the handlers exist; it does nothing until font info arrives.
     globalMessageHandler->initMessageHandler();
 
+    registerMessageHandler<FontsAppMessageManager>("Init", &FontsAppMessageManager::Init);
+    registerTextHandler<FontsAppMessageManager>("CreatePrefsView",
+                                                &FontsAppMessageManager::CreatePrefsView);
+    registerTextHandler<FontsAppMessageManager>("ShowView", &FontsAppMessageManager::ShowView);
+    registerTextHandler<FontsAppMessageManager>("ErrorDialogCallBack",
+                                                &FontsAppMessageManager::ErrorDialogCallBack);
+    registerTextHandler<FontsAppMessageManager>("RetryFontSyncResponse",
+                                                &FontsAppMessageManager::RetryFontSyncResponse);
+    registerTextHandler<FontsAppMessageManager>("GetPreferencesMetadata",
+                                                &FontsAppMessageManager::GetPreferencesMetadata);
+    registerTextHandler<FontsAppMessageManager>("dravikLaunched",
+                                                &FontsAppMessageManager::dravikLaunched);
+    registerTextHandler<FontsAppMessageManager>("dravikTerminated",
+                                                &FontsAppMessageManager::dravikTerminated);
+    registerTextHandler<FontsAppMessageManager>("SignInComplete",
+                                                &FontsAppMessageManager::SignInComplete);
+    registerMessageHandler<FontsAppMessageManager>("SigningOut",
+                                                   &FontsAppMessageManager::SigningOut);
+    registerMessageHandler<FontsAppMessageManager>("OnUIQuit", &FontsAppMessageManager::OnUIQuit);
+    registerTextHandler<FontsAppMessageManager>("NoInternetScrimClick",
+                                                &FontsAppMessageManager::NoInternetScrimClick);
+    registerTextHandler<FontsAppMessageManager>("proxyCredentialsUpdated",
+                                                &FontsAppMessageManager::proxyCredentialsUpdated);
+    registerTextHandler<FontsAppMessageManager>("PeriodicRefresh",
+                                                &FontsAppMessageManager::PeriodicRefresh);
     registerTextHandler<FontsAppMessageManager>("ShuttingDown",
                                                 &FontsAppMessageManager::ShuttingDown);
+    registerTextHandler<FontsAppMessageManager>("HandleMessagesFromUI",
+                                                &FontsAppMessageManager::HandleMessagesFromUI);
+    registerTextHandler<FontsAppMessageManager>("HandlePrefMessagesFromUI",
+                                                &FontsAppMessageManager::HandlePrefMessagesFromUI);
+    registerTextHandler<FontsAppMessageManager>("UserContextData",
+                                                &FontsAppMessageManager::UserContextData);
+    registerTextHandler<FontsAppMessageManager>("ShowingPreferences",
+                                                &FontsAppMessageManager::ShowingPreferences);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoResponse",
                                                 &FontsAppMessageManager::FontsInfoResponseHandler);
     registerTextHandler<FontsAppMessageManager>("korv.fonts.FontsInfoPush",
                                                 &FontsAppMessageManager::FontsInfoPushHandler);
+    registerTextHandler<FontsAppMessageManager>(
+        "korv.fonts.RetryFontSyncResponse", &FontsAppMessageManager::RetryFontSyncResponseHandler);
+    registerTextHandler<FontsAppMessageManager>(
+        "korv.fonts.UpdatePreferencesResponse",
+        &FontsAppMessageManager::UpdatePreferencesResponseHandler);
+    registerTextHandler<FontsAppMessageManager>("korv.app.UserContextData",
+                                                &FontsAppMessageManager::UserContextData);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.getGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::getGlyphoraFontsSyncStatusRequestHandler);
+    registerMessageHandler<FontsAppMessageManager>(
+        "korv.fonts.setGlyphoraFontsSyncStatusRequest",
+        &FontsAppMessageManager::setGlyphoraFontsSyncStatusRequestHandler);
 
     CmdCntrClientInfo cmdInfo;
     cmdInfo.sourceID = mAppletID;

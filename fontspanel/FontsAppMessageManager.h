@@ -13,16 +13,24 @@
 // messengerLock.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "fontspanel/FontModel.h"
 #include "fontspanel/FontsPanelTypes.h"
+#include "fontspanel/PanelSettings.h"
 #include "frame/MessageObject.h"
 #include "frame/ProcessMessageManager.h"
 #include "utils/NativeCriticalSection.h"
+
+namespace Analytics {
+struct YRTEvent;
+}
 
 class CmdCntrClient;
 class ContainerClient;
@@ -31,6 +39,15 @@ class PrefsManagerWrapper;
 namespace FontsPanel {
 class GlobalMessageHandler;
 }
+
+// ---- Preference values ----
+
+// The three stored preferences, read by GetPrefsData.
+struct FontsPrefsData {
+    bool isSyncOn = false;                   // "fontSync" is "ON", or nothing is stored
+    bool showTrayNotifications = false;      // "fonts.general.showTrayNotifications" is "1"
+    bool showTimelineNotifications = false;  // "fonts.general.showTimelineNotifications" is "1"
+};
 
 class FontsAppMessageManager : public ProcessMessageManager {
 public:
@@ -97,17 +114,134 @@ public:
     bool initErrDlgLocalization();
     std::string initializeUI();
 
+    // ---- Preference values ----
+
+    // "SetValue" to the preference extension; the host's reply, or "Failed". A reply other
+    // than "Success" is logged at 40.
+    std::string SetPrefsForKey(const std::string& appID, const std::string& key,
+                               const std::string& value, bool global, bool persist);
+    // "GetValue"; the host's reply (the stored value or the default), or "Failed".
+    std::string GetPrefsDataForKey(const std::string& appID, const std::string& key,
+                                   const std::string& defaultValue, bool global);
+    void GetPrefsData(FontsPrefsData& out);
+
     // ---- Font sync on and off ----
+
+    // The panel's own request ids; an answer carrying one of them belongs to the panel.
+    static constexpr const char* kSyncOnRequestId = "1111-9831-5716-1234";
+    static constexpr const char* kSyncOffRequestId = "0000-5716-9831-4321";
+    static constexpr const char* kOfflineModeRequestId = "0000-1111-9831-4321";
+
+    ProcessMessageOutput UpdatePreferencesResponseHandler(const std::string& xmlData);
+    void UpdatePreferencesResponse(const std::string& xml);
+    void UpdatePreferencesRequest(const std::string& syncStatus, const std::string& requestId);
+    void SyncOn();
+    void SyncOff();
+    void SyncOnRequestByExternalProcess(const std::string& requestId);
+    void SyncOffRequestByExternalProcess(const std::string& requestId);
+    void showWaitingStateView();
+    void FontsInfoRequest();
+    // One request per key of `fonts` (font id to its failed status).
+    void RetryFontSyncRequest(std::map<std::string, std::string>& fonts);
+    void updateFontsStateBasedOnPref();
+    void handleOfflineMode();
+    void handleReload();
 
     // ---- Host and user-interface messages ----
 
+    ProcessMessageOutput Init(const MessageObject& message);
+    ProcessMessageOutput ShowView(const std::string& xmlData);
+    ProcessMessageOutput RetryFontSyncResponse(const std::string& xmlData);
+    ProcessMessageOutput dravikLaunched(const std::string& xmlData);
+    ProcessMessageOutput dravikTerminated(const std::string& xmlData);
+    ProcessMessageOutput SignInComplete(const std::string& xmlData);
+    ProcessMessageOutput SigningOut(const MessageObject& message);
+    ProcessMessageOutput OnUIQuit(const MessageObject& message);
+    ProcessMessageOutput NoInternetScrimClick(const std::string& xmlData);
+    ProcessMessageOutput proxyCredentialsUpdated(const std::string& xmlData);
+    ProcessMessageOutput PeriodicRefresh(const std::string& xmlData);
+    ProcessMessageOutput HandleMessagesFromUI(const std::string& xmlData);
+    // "UserContextData" from the host and "korv.app.UserContextData" from the command center.
+    ProcessMessageOutput UserContextData(const std::string& xmlData);
+    ProcessMessageOutput RetryFontSyncResponseHandler(const std::string& xmlData);
+    // The view list; both take messengerLock.
+    bool isViewCreatedForInstance(const std::string& instanceId);
+    void removeInstanceReferenceFromViewList(const std::string& instanceId);
+
     // ---- Preferences ----
+
+    ProcessMessageOutput GetPreferencesMetadata(const std::string& xmlData);
+    ProcessMessageOutput CreatePrefsView(const std::string& xmlData);
+    ProcessMessageOutput ShowingPreferences(const std::string& xmlData);
+    ProcessMessageOutput HandlePrefMessagesFromUI(const std::string& xmlData);
+    void initPrefsLocalization();
+    // The preferences view learns the state only from CreatePrefView and ShowingPreferences.
+    void sendSetPrefsViewStateMsg(const std::string& state);
+    void sendSetPrefsViewSyncStateMsg(const std::string& state);
 
     // ---- Web links ----
 
+    // The error dialog's links: a help page by error type, else the support page. "Success".
+    ProcessMessageOutput ErrorDialogCallBack(const std::string& xmlData);
+    // Asks the container to open the address for the signed-in user: "true", "false" (proxy
+    // credentials needed, the dialog requested) or " " (empty address, nothing sent).
+    std::string GetJumpURL(const std::string& address);
+    // Appends the applet locale to the address in place, then GetJumpURL.
+    void openSSOURL(std::string& address);
+    // Each returns the analytics reply, the footer "Success".
+    std::string handleBrowseGlyphoraClick();
+    std::string handleGetMoreFontsClick();
+    std::string handleManageFontsClick();
+    std::string handleFooterLinkClick();
+    // The family URL is kept raw for a replay and percent-encoded into the address.
+    void openURLOnFontFamilyClick(const std::string& familyUrl);
+    void handleLearnMoreClickOnMaskScreen();
+    // On the start-sync screen turns sync on; elsewhere opens the browse page.
+    void handleBrowseGlyphoraButtonClick();
+    // Opens the remembered link again (after a network issue or new proxy credentials).
+    void handleNetworkIssuePrevButtonClick();
+    void resetLastURLClickedState();
+    std::string handleRetryClick(const std::string& fontId);
+    std::string sendAnalytics(Analytics::YRTEvent& event);
+    std::string sendSyncMessageToACE(const std::string& message, const std::string& xmlData);
+    void sendSyncOnAnalyticsEvent();
+    void sendSyncOffAnalyticsEvent();
+    // The url rewritten by the local configuration's redirections; unchanged when prefs is
+    // null or the url empty.
+    std::string GetRedirectedURL(PrefsManagerWrapper* prefs, const std::string& url);
+    // The library's site root after redirection.
+    std::string libraryRoot();
+    // The link settings, read from the applet folder on first use (host thread only).
+    const FontsPanel::PanelSettings& panelSettings();
+    // Reads the settings again from the applet folder.
+    void reloadPanelSettings();
+    // Link settings, read on first use.
+    std::optional<FontsPanel::PanelSettings> settings;
+
     // ---- Font error dialog ----
 
+    // The error dialog itself is FontsPanel::handleErrorDialog (FontsPanel.h).
+
     // ---- Sync status for other programs ----
+
+    // Whole-message handlers; "Success" when an answer went to the requester, "Failure" when
+    // the request was unreadable and nothing was answered.
+    ProcessMessageOutput getGlyphoraFontsSyncStatusRequestHandler(const MessageObject& request);
+    ProcessMessageOutput setGlyphoraFontsSyncStatusRequestHandler(const MessageObject& request);
+    // Sends the change answer to the request's sender.
+    void setGlyphoraFontsSyncStatusResponeHandler(bool success, const std::string& requestId,
+                                                  const MessageObject& request);
+    std::string getFontsPanelErrorState();
+    // Keeps only the sender of the request. When kMaxExtProcessRequests are pending, the
+    // oldest is answered failure and dropped first.
+    void addExtProcessRequest(const std::string& requestId, const MessageObject& request,
+                              const std::string& state);
+    static constexpr std::size_t kMaxExtProcessRequests = 64;
+    // Pending requests of other programs in the order they came, with the sequence number each
+    // got; ids that left extProcessRequests (answered, or sign-out) are skipped as stale.
+    std::deque<std::pair<std::string, uint64_t>> extProcessRequestOrder;
+    std::map<std::string, uint64_t> extProcessRequestSequence;
+    uint64_t nextExtProcessSequence = 0;
 
     // ---- Members, in order ----
 

@@ -25,4 +25,9 @@ void myReplace(std::string& text, const std::string& from, const std::string& to
 // Has no effect: neither a message nor a member changes.
 void setPinStatus(bool showError);
 
+// Shows the container's font error dialog for the family: one entry per font that failed to
+// download or conflicts with an installed font. A family the model does not hold gets a
+// dialog without entries. True.
+bool handleErrorDialog(std::string familyName);
+
 }  // namespace FontsPanel

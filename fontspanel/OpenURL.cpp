@@ -4,6 +4,8 @@
 
 namespace FontsPanel {
 
-bool openURL(const std::string& url) { return ESKAUtils::ProcessUtils::OpenURL(url); }
+bool openURL(const std::string& url) {
+    return ESKAUtils::ProcessUtils::OpenURL(url);
+}
 
 }  // namespace FontsPanel

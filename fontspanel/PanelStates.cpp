@@ -45,7 +45,7 @@ bool FontsAppMessageManager::getFontsPanelState() {
     } else if (waitingForSyncEngine.load()) {
         state = Waiting;
     } else if (isSyncOff.load()) {
-        state = SyncOff;
+        state = FontsPanelState::SyncOff;  // the bare name is the member function
     } else {
         for (const auto& entry : FontsFamilyList::GetInstance()->fontFamilyMap) {
             if (entry.second.status != kFamilyEmpty) {
@@ -80,7 +80,7 @@ void FontsAppMessageManager::switchUI() {
             FP_LOG(30, kComponent, "", "UI is Updating to Synced State");
             switchScreen("SyncedScreen");
             break;
-        case SyncOff:
+        case FontsPanelState::SyncOff:
             FP_LOG(30, kComponent, "", "UI is Updating to Sync Off State");
             switchScreen("SyncOffScreen");
             break;

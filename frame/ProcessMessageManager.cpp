@@ -32,12 +32,15 @@ int ProcessMessageManager::initialize(const char* commandLine,
 }
 
 int ProcessMessageManager::finalize(const char* /*arguments*/) {
-    for (auto& entry : mInstances) {
+    // Taken out first: a manager whose destructor removes itself finds nothing to remove, and
+    // the walk never runs over an entry erased under it.
+    std::map<std::string, ProcessMessageManager*> instances;
+    instances.swap(mInstances);
+    for (auto& entry : instances) {
         ProcessMessageManager* manager = entry.second;
         entry.second = nullptr;
         delete manager;
     }
-    mInstances.clear();
     return 0;
 }
 
@@ -54,7 +57,9 @@ bool ProcessMessageManager::processMessage(const std::string& message, const std
     return false;
 }
 
-ExternalGatewayBase* ProcessMessageManager::getExternalGateway() { return &mGateway; }
+ExternalGatewayBase* ProcessMessageManager::getExternalGateway() {
+    return &mGateway;
+}
 
 std::string ProcessMessageManager::sendMessage(MessageObject& messageObject) {
     if (messageObject.sourceID.empty()) messageObject.sourceID = mAppletID;
@@ -141,4 +146,6 @@ std::string ProcessMessageManager::sendMessageToParent(const std::string& messag
     return sendMessageToParent(m);
 }
 
-ProcessMessageManager* ProcessMessageManager::createNewInstance() { return nullptr; }
+ProcessMessageManager* ProcessMessageManager::createNewInstance() {
+    return nullptr;
+}

@@ -6,6 +6,62 @@ using namespace RecordCodec;
 
 namespace {
 
+const EnumTable<AlertData::ScrimType>& ScrimTypes() {
+    using A = AlertData;
+    static const EnumTable<A::ScrimType> table = {
+        {{A::SCRIM_MODAL, "modal"},
+         {A::SCRIM_HIDE_MODAL, "hide_modal"},
+         {A::SCRIM_HIDE_NO_NETWORK, "hide_no_network"},
+         {A::SCRIM_NO_NETWORK, "no_network"},
+         {A::SCRIM_SIGNIN, "signin"},
+         {A::SCRIM_GENERIC, "generic"},
+         {A::SCRIM_NO_NETWORK_RETRYAFTER, "no_network_retryafter"}},
+        A::SCRIM_NO_NETWORK,
+        "no_network"};
+    return table;
+}
+
+const EnumTable<AlertData::AlertIconType>& AlertIconTypes() {
+    using A = AlertData;
+    static const EnumTable<A::AlertIconType> table = {
+        {{A::ICON_WARN, "warn"}, {A::ICON_PANEL, "panel"}}, A::ICON_PANEL, "panel"};
+    return table;
+}
+
+const EnumTable<AlertWithListData::AlertType>& AlertTypes() {
+    using A = AlertWithListData;
+    static const EnumTable<A::AlertType> table = {
+        {{A::TYPE_FLOAT, "float"},
+         {A::TYPE_MODAL, "modal"},
+         {A::TYPE_MODAL_NOTITLE, "modal_noTitle"},
+         {A::TYPE_MODAL_NOTITLE_FLOAT, "modal_noTitle_float"}},
+        A::TYPE_MODAL,
+        "modal"};
+    return table;
+}
+
+// 3 has no text of its own.
+const EnumTable<AlertWithListData::AlertWithListIconType>& ListIconTypes() {
+    using A = AlertWithListData;
+    static const EnumTable<A::AlertWithListIconType> table = {{{A::ICON_APPS_ERROR, "AppsError"},
+                                                               {A::ICON_FONTS_ERROR, "FontsError"},
+                                                               {A::ICON_FILES_ERROR, "FilesError"},
+                                                               {A::ICON_APP, "App"}},
+                                                              A::ICON_APPS_ERROR,
+                                                              "AppsError"};
+    return table;
+}
+
+// Anything but "none", the empty text included, reads as a warning.
+const EnumTable<AlertWithListData::AlertTextIcon>& TextIcons() {
+    using A = AlertWithListData;
+    static const EnumTable<A::AlertTextIcon> table = {
+        {{A::TEXT_ICON_NONE, "none"}, {A::TEXT_ICON_WARNING, "warning"}},
+        A::TEXT_ICON_WARNING,
+        "warning"};
+    return table;
+}
+
 const FieldList<AlertData>& AlertFields() {
     using A = AlertData;
     static const FieldList<A> fields = {
@@ -73,41 +129,19 @@ std::string AlertData::toXmlString() const {
 }
 
 AlertData::ScrimType AlertData::getScrimTypeFromString(const std::string& text) {
-    if (text == "modal") return SCRIM_MODAL;
-    if (text == "hide_modal") return SCRIM_HIDE_MODAL;
-    if (text == "hide_no_network") return SCRIM_HIDE_NO_NETWORK;
-    if (text == "no_network") return SCRIM_NO_NETWORK;
-    if (text == "signin") return SCRIM_SIGNIN;
-    if (text == "generic") return SCRIM_GENERIC;
-    if (text == "no_network_retryafter") return SCRIM_NO_NETWORK_RETRYAFTER;
-    return SCRIM_NO_NETWORK;
+    return ScrimTypes().fromText(text);
 }
 
 std::string AlertData::getStringOfScrimType(ScrimType type) {
-    switch (type) {
-        case SCRIM_MODAL:
-            return "modal";
-        case SCRIM_HIDE_MODAL:
-            return "hide_modal";
-        case SCRIM_HIDE_NO_NETWORK:
-            return "hide_no_network";
-        case SCRIM_SIGNIN:
-            return "signin";
-        case SCRIM_GENERIC:
-            return "generic";
-        case SCRIM_NO_NETWORK_RETRYAFTER:
-            return "no_network_retryafter";
-        default:
-            return "no_network";
-    }
+    return ScrimTypes().toText(type);
 }
 
 AlertData::AlertIconType AlertData::getAlertIconTypeFromString(const std::string& text) {
-    return text == "warn" ? ICON_WARN : ICON_PANEL;
+    return AlertIconTypes().fromText(text);
 }
 
 std::string AlertData::getStringOfAlertIconType(AlertIconType type) {
-    return type == ICON_WARN ? "warn" : "panel";
+    return AlertIconTypes().toText(type);
 }
 
 AlertWithListData::AlertWithListData(const std::string& xml) {
@@ -123,53 +157,27 @@ void AlertWithListData::addMessageDetails(const MessageDetails& entry) {
 }
 
 AlertWithListData::AlertType AlertWithListData::getAlertTypeFromString(const std::string& text) {
-    if (text == "float") return TYPE_FLOAT;
-    if (text == "modal") return TYPE_MODAL;
-    if (text == "modal_noTitle") return TYPE_MODAL_NOTITLE;
-    if (text == "modal_noTitle_float") return TYPE_MODAL_NOTITLE_FLOAT;
-    return TYPE_MODAL;
+    return AlertTypes().fromText(text);
 }
 
 std::string AlertWithListData::getStringOfAlertType(AlertType type) {
-    switch (type) {
-        case TYPE_FLOAT:
-            return "float";
-        case TYPE_MODAL_NOTITLE:
-            return "modal_noTitle";
-        case TYPE_MODAL_NOTITLE_FLOAT:
-            return "modal_noTitle_float";
-        default:
-            return "modal";
-    }
+    return AlertTypes().toText(type);
 }
 
 AlertWithListData::AlertWithListIconType AlertWithListData::getIconTypeFromString(
     const std::string& text) {
-    if (text == "AppsError") return ICON_APPS_ERROR;
-    if (text == "FontsError") return ICON_FONTS_ERROR;
-    if (text == "FilesError") return ICON_FILES_ERROR;
-    if (text == "App") return ICON_APP;
-    return ICON_APPS_ERROR;
+    return ListIconTypes().fromText(text);
 }
 
 std::string AlertWithListData::getStringOfIconType(AlertWithListIconType type) {
-    switch (type) {
-        case ICON_FONTS_ERROR:
-            return "FontsError";
-        case ICON_FILES_ERROR:
-            return "FilesError";
-        case ICON_APP:
-            return "App";
-        default:
-            return "AppsError";
-    }
+    return ListIconTypes().toText(type);
 }
 
 AlertWithListData::AlertTextIcon AlertWithListData::getIconTextTypeFromString(
     const std::string& text) {
-    return text == "none" ? TEXT_ICON_NONE : TEXT_ICON_WARNING;
+    return TextIcons().fromText(text);
 }
 
 std::string AlertWithListData::getStringOfIconTextType(AlertTextIcon type) {
-    return type == TEXT_ICON_NONE ? "none" : "warning";
+    return TextIcons().toText(type);
 }

@@ -6,6 +6,26 @@ using namespace RecordCodec;
 
 namespace {
 
+const EnumTable<PinData::PinType>& PinTypes() {
+    static const EnumTable<PinData::PinType> table = {
+        {{PinData::PIN_NONE, "none"}, {PinData::PIN_ERROR, "error"}}, PinData::PIN_NONE, "none"};
+    return table;
+}
+
+// Only "0" to "3" are states; any other text reads as 0, and a value outside them is written as
+// "0" so that the document always holds a state.
+const EnumTable<int>& HeaderBarStates() {
+    static const EnumTable<int> table = {{{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}}, 0, "0"};
+    return table;
+}
+
+std::string HeaderBarStateText(int state) {
+    return HeaderBarStates().toText(state);
+}
+int HeaderBarStateFromText(const std::string& text) {
+    return HeaderBarStates().fromText(text);
+}
+
 const FieldList<DockData>& DockFields() {
     static const FieldList<DockData> fields = {
         Bool("showCount", "/Dock/showCount", &DockData::showCount),
@@ -23,26 +43,6 @@ const FieldList<PinData>& PinFields() {
     return fields;
 }
 
-// Only "0" to "3" are states; any other text reads as 0, and a value outside them is written
-// as "0" so that the document always holds a state.
-std::string HeaderBarStateText(const HeaderBarData& h) {
-    return h.headerBarState >= 0 && h.headerBarState <= 3
-               ? StringUtils::IntToNativeString(h.headerBarState)
-               : std::string("0");
-}
-
-void SetHeaderBarState(HeaderBarData& h, const std::string& text) {
-    if (text == "1") {
-        h.headerBarState = 1;
-    } else if (text == "2") {
-        h.headerBarState = 2;
-    } else if (text == "3") {
-        h.headerBarState = 3;
-    } else {
-        h.headerBarState = 0;
-    }
-}
-
 const FieldList<HeaderBarData>& HeaderBarFields() {
     using H = HeaderBarData;
     static const FieldList<H> fields = {
@@ -52,8 +52,8 @@ const FieldList<HeaderBarData>& HeaderBarFields() {
         Text("buttonText", "/HeaderBar/buttonText", &H::buttonText),
         Bool("glowIcon", "/HeaderBar/glowIcon", &H::glowIcon),
         Int("color", "/HeaderBar/color", &H::color),
-        Scalar<H>("headerBarState", "/HeaderBar/headerBarState", HeaderBarStateText,
-                  SetHeaderBarState),
+        Enum("headerBarState", "/HeaderBar/headerBarState", &H::headerBarState,
+             &HeaderBarStateFromText, &HeaderBarStateText),
     };
     return fields;
 }
@@ -77,11 +77,11 @@ std::string PinData::toXmlString() const {
 }
 
 PinData::PinType PinData::getPinTypeFromString(const std::string& text) {
-    return text == "error" ? PIN_ERROR : PIN_NONE;
+    return PinTypes().fromText(text);
 }
 
 std::string PinData::getStringOfPinType(PinType type) {
-    return type == PIN_ERROR ? "error" : "none";
+    return PinTypes().toText(type);
 }
 
 HeaderBarData::HeaderBarData(const std::string& xml) {

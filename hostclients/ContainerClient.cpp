@@ -36,12 +36,15 @@ MessageObject ContainerClient::makeMessage(const std::string& message, const std
 std::string ContainerClient::sendMessageFromClient(const std::string& message,
                                                    const std::string& xmlData, bool isAsync,
                                                    bool mainThread) {
+    // A client made without a gateway answers as a host without a send callback would.
+    if (gateway == nullptr) return "";
     return gateway->sendMessageToHost(makeMessage(message, xmlData, isAsync, mainThread));
 }
 
 std::string ContainerClient::sendUnloggedMessageFromClient(const std::string& message,
                                                            const std::string& xmlData, bool isAsync,
                                                            bool mainThread) {
+    if (gateway == nullptr) return "";
     MessageObject object = makeMessage(message, xmlData, isAsync, mainThread);
     object.enableLog = false;
     return gateway->sendMessageToHost(object);

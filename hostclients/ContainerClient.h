@@ -23,7 +23,8 @@ struct ContainerClientInfo {
 // Commands may come from several threads: after construction the client only reads its fields.
 class ContainerClient {
 public:
-    // `gateway` is borrowed: it must be non-null and outlive the client, which never deletes it.
+    // `gateway` is borrowed: it must outlive the client, which never deletes it. Without one,
+    // every reply is "".
     ContainerClient(const ContainerClientInfo& info, ExternalGatewayBase* gateway);
     virtual ~ContainerClient();
     ContainerClient(const ContainerClient&) = delete;

@@ -6,6 +6,49 @@ using namespace RecordCodec;
 
 namespace {
 
+const EnumTable<NotificationIconData::NotificationIconType>& NotificationIconTypes() {
+    using N = NotificationIconData;
+    static const EnumTable<N::NotificationIconType> table = {{{N::ICON_SYNC, "sync"},
+                                                              {N::ICON_SYNCERROR, "syncerror"},
+                                                              {N::ICON_SYNCPAUSED, "syncpaused"},
+                                                              {N::ICON_OFFLINE, "offline"},
+                                                              {N::ICON_NORMAL, "normal"}},
+                                                             N::ICON_NORMAL,
+                                                             "normal"};
+    return table;
+}
+
+const EnumTable<StatusBarData::ImageType>& ImageTypes() {
+    using S = StatusBarData;
+    static const EnumTable<S::ImageType> table = {
+        {{S::IMAGE_NONE, "none"}, {S::IMAGE_SPINNER, "spinner"}, {S::IMAGE_PAUSE, "pause"}},
+        S::IMAGE_NONE,
+        "none"};
+    return table;
+}
+
+const EnumTable<StatusBarData::ActionType>& ActionTypes() {
+    using S = StatusBarData;
+    static const EnumTable<S::ActionType> table = {{{S::ACTION_NONE, "none"},
+                                                    {S::ACTION_PAUSE, "pause"},
+                                                    {S::ACTION_RESUME, "resume"},
+                                                    {S::ACTION_TEXT, "text"}},
+                                                   S::ACTION_NONE,
+                                                   "none"};
+    return table;
+}
+
+const EnumTable<TrayNotificationData::NotificationIconType>& TrayIconTypes() {
+    using T = TrayNotificationData;
+    static const EnumTable<T::NotificationIconType> table = {{{T::ICON_INFO, "info"},
+                                                              {T::ICON_WARNING, "warning"},
+                                                              {T::ICON_ERROR, "error"},
+                                                              {T::ICON_APP, "app"}},
+                                                             T::ICON_INFO,
+                                                             "info"};
+    return table;
+}
+
 const FieldList<NotificationIconData>& NotificationIconFields() {
     using N = NotificationIconData;
     static const FieldList<N> fields = {
@@ -62,26 +105,11 @@ std::string NotificationIconData::toXmlString() const {
 
 NotificationIconData::NotificationIconType NotificationIconData::getIconTypeFromString(
     const std::string& text) {
-    if (text == "sync") return ICON_SYNC;
-    if (text == "syncerror") return ICON_SYNCERROR;
-    if (text == "syncpaused") return ICON_SYNCPAUSED;
-    if (text == "offline") return ICON_OFFLINE;
-    return ICON_NORMAL;
+    return NotificationIconTypes().fromText(text);
 }
 
 std::string NotificationIconData::getStringOfIconType(NotificationIconType type) {
-    switch (type) {
-        case ICON_SYNC:
-            return "sync";
-        case ICON_SYNCERROR:
-            return "syncerror";
-        case ICON_SYNCPAUSED:
-            return "syncpaused";
-        case ICON_OFFLINE:
-            return "offline";
-        default:
-            return "normal";
-    }
+    return NotificationIconTypes().toText(type);
 }
 
 StatusBarData::StatusBarData(const std::string& xml) {
@@ -93,40 +121,19 @@ std::string StatusBarData::toXmlString() const {
 }
 
 StatusBarData::ImageType StatusBarData::getImageTypeFromString(const std::string& text) {
-    if (text == "spinner") return IMAGE_SPINNER;
-    if (text == "pause") return IMAGE_PAUSE;
-    return IMAGE_NONE;
+    return ImageTypes().fromText(text);
 }
 
 StatusBarData::ActionType StatusBarData::getActionTypeFromString(const std::string& text) {
-    if (text == "pause") return ACTION_PAUSE;
-    if (text == "resume") return ACTION_RESUME;
-    if (text == "text") return ACTION_TEXT;
-    return ACTION_NONE;
+    return ActionTypes().fromText(text);
 }
 
 std::string StatusBarData::getStringOfImageType(ImageType type) {
-    switch (type) {
-        case IMAGE_SPINNER:
-            return "spinner";
-        case IMAGE_PAUSE:
-            return "pause";
-        default:
-            return "none";
-    }
+    return ImageTypes().toText(type);
 }
 
 std::string StatusBarData::getStringOfActionType(ActionType type) {
-    switch (type) {
-        case ACTION_PAUSE:
-            return "pause";
-        case ACTION_RESUME:
-            return "resume";
-        case ACTION_TEXT:
-            return "text";
-        default:
-            return "none";
-    }
+    return ActionTypes().toText(type);
 }
 
 TrayNotificationData::TrayNotificationData(const std::string& xml) {
@@ -139,21 +146,9 @@ std::string TrayNotificationData::toXmlString() const {
 
 TrayNotificationData::NotificationIconType TrayNotificationData::getIconTypeFromString(
     const std::string& text) {
-    if (text == "error") return ICON_ERROR;
-    if (text == "warning") return ICON_WARNING;
-    if (text == "app") return ICON_APP;
-    return ICON_INFO;
+    return TrayIconTypes().fromText(text);
 }
 
 std::string TrayNotificationData::getStringOfIconType(NotificationIconType type) {
-    switch (type) {
-        case ICON_WARNING:
-            return "warning";
-        case ICON_ERROR:
-            return "error";
-        case ICON_APP:
-            return "app";
-        default:
-            return "info";
-    }
+    return TrayIconTypes().toText(type);
 }

@@ -67,5 +67,6 @@ std::string SelfUpdateData::toXmlString() const {
 }
 
 bool ProxyCredentials::parseXml(const std::string& xml) {
-    return Read(xml, ProxyCredentialsFields(), *this, Missing::KeepDefault);
+    // Another document is not an answer about credentials: failure, nothing read.
+    return Read(xml, ProxyCredentialsFields(), *this, Missing::KeepDefault, "proxy-preferences");
 }

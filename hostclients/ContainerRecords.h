@@ -39,7 +39,7 @@ struct ProxyCredentials {
     std::string user;
     std::string password;
 
-    // False, both fields untouched, when the text is not XML. Otherwise true; a missing element
-    // leaves its field as it was.
+    // False, both fields untouched, when the text is not a proxy-preferences document.
+    // Otherwise true; a missing element leaves its field as it was.
     bool parseXml(const std::string& xml);
 };

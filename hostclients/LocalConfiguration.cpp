@@ -60,9 +60,11 @@ bool PrefsManagerWrapper::initLocalConfig() {
 
     int linkCount = 0;
     config.getNodeListForXQuery(kLinkQuery, &linkCount);
+    // Positions count the links of every group in document order, as the count does; without
+    // the parentheses "[i]" would be the i-th link within each group.
     for (int i = 1; i <= linkCount; ++i) {
         const std::string link =
-            std::string(kLinkQuery) + "[" + StringUtils::IntToNativeString(i) + "]";
+            "(" + std::string(kLinkQuery) + ")[" + StringUtils::IntToNativeString(i) + "]";
         std::string from;
         std::string to;
         if (config.stringValueForXQuery(link + "/from", from) &&

@@ -1,7 +1,6 @@
 #include "hostclients/PrefsManagerWrapper.h"
 
 #include "frame/ExternalGatewayBase.h"
-#include "frame/Logging.h"
 #include "frame/MessageObject.h"
 #include "utils/XMLParser.h"
 
@@ -80,12 +79,7 @@ bool PrefsManagerWrapper::setValue(const std::string& key, const std::string& va
     }
     std::string reply;
     sendMessageFromClient("SetValue", xml, reply);
-    if (reply != "Success") {
-        // The key only: the value may be a secret.
-        FP_LOG(40, "PrefsManagerWrapper", "", "SetPrefsForKey failed for %s", key.c_str());
-        return false;
-    }
-    return true;
+    return reply == "Success";
 }
 
 bool PrefsManagerWrapper::save(bool) {

@@ -13,6 +13,27 @@
 
 namespace RecordCodec {
 
+// An enumeration as a table of value and text, with what an unknown text reads as and what an
+// unknown value is written as.
+template <typename E>
+struct EnumTable {
+    std::vector<std::pair<E, const char*>> entries;
+    E fallback;
+    const char* fallbackText;
+
+    // Exact, case-sensitive match; anything else is the fallback.
+    E fromText(const std::string& text) const {
+        for (const auto& entry : entries)
+            if (text == entry.second) return entry.first;
+        return fallback;
+    }
+    std::string toText(E value) const {
+        for (const auto& entry : entries)
+            if (value == entry.first) return entry.second;
+        return fallbackText;
+    }
+};
+
 // What a reader does with a field whose element is missing.
 enum class Missing {
     KeepDefault,  // the field keeps the value it had
@@ -215,13 +236,18 @@ std::string Write(const std::string& rootTemplate, const FieldList<R>& fields, c
 }
 
 // Reads the fields from a document into the record as it stands. False, with the record
-// untouched, when the text does not parse.
+// untouched, when the text does not parse or, with `requiredRoot`, has another root element.
 template <typename R>
-bool Read(const std::string& xml, const FieldList<R>& fields, R& record, Missing missing) {
+bool Read(const std::string& xml, const FieldList<R>& fields, R& record, Missing missing,
+          const char* requiredRoot = nullptr) {
     ESKAUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return false;
     void* root = nullptr;
     parser.getRootNode(root);
+    if (requiredRoot != nullptr) {
+        std::string name;
+        if (!parser.getNodeTag(root, name) || name != requiredRoot) return false;
+    }
     Source source(parser, root, missing);
     for (const Field<R>& f : fields) f.read(source, record);
     return true;

@@ -7,8 +7,7 @@
 #include <vector>
 
 namespace ESKAUtils {
-namespace FileUtils {
-namespace detail {
+namespace FileOperations {
 
 constexpr const char* kComponent = "FileUtils";
 
@@ -29,6 +28,5 @@ inline std::string ParentFolder(const std::string& path) {
     return dirname(buffer.data());
 }
 
-}  // namespace detail
-}  // namespace FileUtils
+}  // namespace FileOperations
 }  // namespace ESKAUtils

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,19 +16,19 @@
 #include <sstream>
 
 #include "utils/ESKALog.h"
-#include "utils/FileOperations.h"
 #include "utils/FileOperationsSupport.h"
+#include "utils/FileUtils.h"
+#include "utils/StringConversions.h"
 #include "utils/platform/FolderCopy.h"
 #include "utils/platform/Opener.h"
 
 namespace ESKAUtils {
-namespace FileUtils {
 
 namespace {
-using detail::Exists;
-using detail::IsFolder;
-using detail::kComponent;
-using detail::ParentFolder;
+using FileOperations::Exists;
+using FileOperations::IsFolder;
+using FileOperations::kComponent;
+using FileOperations::ParentFolder;
 
 class Descriptor {
 public:
@@ -75,8 +76,8 @@ std::string TemporaryPathBeside(const std::string& path) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[8] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        const unsigned long seed = static_cast<unsigned long>(getpid()) ^
-                                   reinterpret_cast<unsigned long>(&random);
+        const unsigned long seed =
+            static_cast<unsigned long>(getpid()) ^ reinterpret_cast<unsigned long>(&random);
         for (std::size_t i = 0; i < sizeof random; ++i) {
             random[i] = static_cast<unsigned char>(seed >> (i * 5));
         }
@@ -147,7 +148,8 @@ bool CopyItem(const std::string& source, const std::string& destination) {
         return false;
     }
     if (S_ISLNK(info.st_mode)) {
-        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + PATH_MAX);
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) +
+                                 PATH_MAX);
         const ssize_t length = readlink(source.c_str(), target.data(), target.size() - 1);
         if (length < 0) {
             return false;
@@ -336,96 +338,43 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-bool IsValidUtf8(const std::string& text) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned long code;
-        unsigned long minimum;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2, code = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3, code = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4, code = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-void AppendUtf8(unsigned long code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// UTF-16 in the byte order its byte-order mark gives (big-endian without one).
+// UTF-16 in the byte order its byte-order mark gives (big-endian without one); unpaired
+// surrogates are an encoding error.
 bool Utf16ToUtf8(const std::string& bytes, std::string& out) {
     if (bytes.size() % 2 != 0) {
         return false;
     }
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
+    std::size_t start = 0;
     bool little = false;
     if (bytes.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
         little = true;
-        i = 2;
+        start = 2;
     } else if (bytes.size() >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
-        i = 2;
+        start = 2;
     }
-    auto unit = [&](std::size_t at) -> unsigned long {
-        return little ? (s[at] | (s[at + 1] << 8)) : ((s[at] << 8) | s[at + 1]);
-    };
-    std::string text;
-    for (; i < bytes.size(); i += 2) {
-        unsigned long code = unit(i);
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            if (i + 3 >= bytes.size()) {
-                return false;
-            }
-            const unsigned long low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return false;
-            }
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(code, text);
+    std::u16string units;
+    units.reserve((bytes.size() - start) / 2);
+    for (std::size_t i = start; i < bytes.size(); i += 2) {
+        units +=
+            static_cast<char16_t>(little ? (s[i] | (s[i + 1] << 8)) : ((s[i] << 8) | s[i + 1]));
+    }
+    if (units.empty()) {
+        out.clear();
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8(nullptr, 0, &length, units.data(), static_cast<int32_t>(units.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(&text[0], length, &length, units.data(), static_cast<int32_t>(units.size()),
+                &status);
+    if (U_FAILURE(status)) {
+        return false;
     }
     out.swap(text);
     return true;
@@ -516,7 +465,7 @@ bool HideOrShowFolder(const std::string& path, bool hide, void* logger) {
 }
 }  // namespace
 
-bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, void* logger) {
+bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool setPermissions, void* logger) {
     if (path.empty()) {
         return false;
     }
@@ -525,7 +474,7 @@ bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, void* l
         return S_ISDIR(info.st_mode);
     }
     const std::string parent = ParentFolder(path);
-    if (parent != path && !CreateDirectoryAtPath(parent, setPermissions, logger)) {
+    if (parent != path && !FileUtils::CreateDirectoryAtPath(parent, setPermissions, logger)) {
         return false;
     }
     if (mkdir(path.c_str(), 0775) != 0) {
@@ -548,8 +497,9 @@ bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, void* l
     return true;
 }
 
-bool DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/, bool recursive,
-                           bool /*flag*/, void* logger, bool logSuccess) {
+bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/,
+                                      bool recursive, bool /*flag*/, void* logger,
+                                      bool logSuccess) {
     if (path.empty()) {
         return false;
     }
@@ -567,13 +517,14 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/, bool 
         return false;
     }
     if (logSuccess) {
-        ESKA_LOG(logger, 30, kComponent, "Successfully deleted directory from path: %s. Recursive: %d",
-                 path.c_str(), recursive ? 1 : 0);
+        ESKA_LOG(logger, 30, kComponent,
+                 "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+                 recursive ? 1 : 0);
     }
     return true;
 }
 
-bool DeleteFileAtPath(const std::string& path, bool /*flag*/, void* /*logger*/) {
+bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* /*logger*/) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return true;
@@ -581,22 +532,25 @@ bool DeleteFileAtPath(const std::string& path, bool /*flag*/, void* /*logger*/) 
     return std::remove(path.c_str()) == 0;
 }
 
-bool RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/,
-                      void* logger) {
+bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/,
+                                 void* logger) {
     if (rename(from.c_str(), to.c_str()) == 0) {
         return true;
     }
     const int error = errno;
-    ESKA_LOG(logger, 50, kComponent, "Failed to rename Error code (%d:%s) the directory from %s to %s.",
-             error, std::strerror(error), from.c_str(), to.c_str());
+    ESKA_LOG(logger, 50, kComponent,
+             "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
+             std::strerror(error), from.c_str(), to.c_str());
     return false;
 }
 
-bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
-                                     bool replace, bool /*flag2*/, bool /*flag3*/, void* logger) {
+bool FileUtils::CopyFileFromSourceToDestination(const std::string& source,
+                                                const std::string& destination, bool replace,
+                                                bool /*flag2*/, bool /*flag3*/, void* logger) {
     struct stat sourceInfo {};
-    const bool sourceIsFile = stat(source.c_str(), &sourceInfo) == 0 && !S_ISDIR(sourceInfo.st_mode);
-    CreateDirectoryAtPath(ParentFolder(destination), false, logger);
+    const bool sourceIsFile =
+        stat(source.c_str(), &sourceInfo) == 0 && !S_ISDIR(sourceInfo.st_mode);
+    FileUtils::CreateDirectoryAtPath(ParentFolder(destination), false, logger);
 
     if (replace && sourceIsFile) {
         // The copy is made beside the destination and renamed over it: the destination is
@@ -620,7 +574,7 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
             // remove(3) would.
             const bool replaced = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
                                   IsFolder(destination) &&
-                                  DeleteFileAtPath(destination, false, logger) &&
+                                  FileUtils::DeleteFileAtPath(destination, false, logger) &&
                                   rename(temporary.c_str(), destination.c_str()) == 0;
             if (!replaced) {
                 unlink(temporary.c_str());
@@ -640,27 +594,28 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
     return true;
 }
 
-bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
-                                  bool /*flag*/) {
+bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source,
+                                             const std::string& destination, bool /*flag*/) {
     const std::string tool = Platform::FolderCopyTool();
     if (access(tool.c_str(), X_OK) != 0 || !IsFolder(source)) {
         return false;
     }
     // Like the copy tool of other systems, the destination's folders are made as needed.
-    CreateDirectoryAtPath(ParentFolder(destination), false, nullptr);
+    FileUtils::CreateDirectoryAtPath(ParentFolder(destination), false, nullptr);
     int status = -1;
     return Platform::CopyFolderTree(source, destination, status) && status == 0;
 }
 
-bool CreateFileWithContentAtPath(const std::string& path, const std::string& content,
-                                 void* /*logger*/) {
+bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::string& content,
+                                            void* /*logger*/) {
     if (path.empty()) {
         return false;
     }
     return WriteReplacing(path, content);
 }
 
-bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void* /*logger*/) {
+bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& content,
+                                        void* /*logger*/) {
     if (!Exists(path)) {
         return false;
     }
@@ -668,7 +623,7 @@ bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void
     if (!ReadWholeFile(path, bytes)) {
         return false;
     }
-    if (IsValidUtf8(bytes)) {
+    if (StringUtils::detail::IsValidUTF8(bytes)) {
         content.swap(bytes);
         return true;
     }
@@ -680,8 +635,8 @@ bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void
     return true;
 }
 
-bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
-                             std::vector<char>& content, void* /*logger*/) {
+bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
+                                        std::vector<char>& content, void* /*logger*/) {
     content.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -699,8 +654,9 @@ bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
         size = std::ftell(file);
     }
     if (size > 0 && maxBytes > 0) {
-        const unsigned long wanted =
-            static_cast<unsigned long>(size) < maxBytes ? static_cast<unsigned long>(size) : maxBytes;
+        const unsigned long wanted = static_cast<unsigned long>(size) < maxBytes
+                                         ? static_cast<unsigned long>(size)
+                                         : maxBytes;
         try {
             content.resize(wanted);
         } catch (const std::exception&) {
@@ -721,7 +677,7 @@ bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
     return ok;
 }
 
-bool GetFileSize(const std::string& path, unsigned long long& size) {
+bool FileUtils::GetFileSize(const std::string& path, unsigned long long& size) {
     size = 0;
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
@@ -731,21 +687,23 @@ bool GetFileSize(const std::string& path, unsigned long long& size) {
     return true;
 }
 
-bool FlushFileBuffers(const std::string& /*path*/) { return true; }
+bool FileUtils::FlushFileBuffers(const std::string& /*path*/) {
+    return true;
+}
 
-bool SetMode(const std::string& path, int mode) {
+bool FileUtils::SetMode(const std::string& path, int mode) {
     return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
-bool HideDirectoryAtPath(const std::string& path, void* logger) {
+bool FileUtils::HideDirectoryAtPath(const std::string& path, void* logger) {
     return HideOrShowFolder(path, true, logger);
 }
 
-bool UnHideDirectoryAtPath(const std::string& path, void* logger) {
+bool FileUtils::UnHideDirectoryAtPath(const std::string& path, void* logger) {
     return HideOrShowFolder(path, false, logger);
 }
 
-bool OpenDirectoryAtPath(const std::string& path, void* logger) {
+bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
     if (!IsFolder(path)) {
         ESKA_LOG(logger, 40, kComponent, "Directory to open not present at location '%s'",
                  path.c_str());
@@ -758,5 +716,4 @@ bool OpenDirectoryAtPath(const std::string& path, void* logger) {
     return true;
 }
 
-}  // namespace FileUtils
 }  // namespace ESKAUtils

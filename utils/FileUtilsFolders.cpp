@@ -6,19 +6,18 @@
 
 #include <cerrno>
 
-#include "utils/FileOperations.h"
 #include "utils/FileOperationsSupport.h"
+#include "utils/FileUtils.h"
 #include "utils/platform/SpecialFolders.h"
 #include "utils/platform/Users.h"
 
 namespace ESKAUtils {
-namespace FileUtils {
 
 namespace {
 using Platform::FolderDomain;
 using Platform::SpecialFolder;
 
-using detail::IsFolder;
+using FileOperations::IsFolder;
 
 // Only a process running as root can act for another user; any other process gets its own
 // folders, as when its identity cannot be switched.
@@ -48,7 +47,7 @@ bool GetMainApplicationPath(std::string& path) {
     const std::string executable(buffer, static_cast<std::size_t>(length));
     // A program inside an application folder (Name.app/Contents/MacOS/name) runs as that
     // application; any other program is its own executable.
-    const std::string folder = detail::ParentFolder(executable);
+    const std::string folder = FileOperations::ParentFolder(executable);
     static const std::string inner = "/Contents/MacOS";
     if (folder.size() > inner.size() &&
         folder.compare(folder.size() - inner.size(), inner.size(), inner) == 0) {
@@ -102,8 +101,7 @@ bool UserLogsPath(std::string& path) {
     }
     const std::string library = home + "/Library";
     const std::string logs = home + "/Library/Logs";
-    if (!MakeLogFolder(library) || !MakeLogFolder(logs) || !IsFolder(library) ||
-        !IsFolder(logs)) {
+    if (!MakeLogFolder(library) || !MakeLogFolder(logs) || !IsFolder(library) || !IsFolder(logs)) {
         return false;
     }
     path = logs;
@@ -111,7 +109,7 @@ bool UserLogsPath(std::string& path) {
 }
 }  // namespace
 
-bool GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
+bool FileUtils::GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
     const FolderDomain local = FolderDomain::Local;
     switch (static_cast<int>(type)) {
         case 0:
@@ -143,7 +141,7 @@ bool GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
             if (!GetMainApplicationPath(application)) {
                 return false;
             }
-            path = detail::ParentFolder(application);
+            path = FileOperations::ParentFolder(application);
             return true;
         }
         case 18:
@@ -153,8 +151,7 @@ bool GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
         case 20:
             return FolderWithSuffix(local, SpecialFolder::SharedUserData, "/Vantor", path);
         case 21:
-            return FolderWithSuffix(local, SpecialFolder::ApplicationSupport, "/Vantor/ESKA",
-                                    path);
+            return FolderWithSuffix(local, SpecialFolder::ApplicationSupport, "/Vantor/ESKA", path);
         case 22:
             return ConsoleVendorWithSuffix("/ESKA", path);
         case 23:
@@ -162,8 +159,8 @@ bool GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
         case 24:
             return FolderWithSuffix(local, SpecialFolder::Utilities, "/Vantor Pelmora/", path);
         case 25:
-            return FolderWithSuffix(local, SpecialFolder::ApplicationSupport,
-                                    "/Vantor/ESKA/KSApp", path);
+            return FolderWithSuffix(local, SpecialFolder::ApplicationSupport, "/Vantor/ESKA/KSApp",
+                                    path);
         case 26:
             return ConsoleVendorWithSuffix("/ESKA/KSApp", path);
         case 27:
@@ -186,5 +183,4 @@ bool GetDirectoryPath(PathType type, std::string& path, void* /*logger*/) {
     }
 }
 
-}  // namespace FileUtils
 }  // namespace ESKAUtils

@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include "utils/ESKALog.h"
-#include "utils/FileOperations.h"
 #include "utils/FileOperationsSupport.h"
+#include "utils/FileUtils.h"
 #include "utils/platform/DiskImageTool.h"
 #include "utils/platform/MachO.h"
 #include "utils/platform/PropertyList.h"
 
 namespace ESKAUtils {
-namespace FileUtils {
 
 namespace {
-using detail::kComponent;
+using FileOperations::kComponent;
 
 bool VersionFromImage(const unsigned char* data, std::size_t size,
                       StringUtils::PackageVersion& version) {
@@ -34,13 +33,14 @@ bool VersionFromImage(const unsigned char* data, std::size_t size,
 }
 }  // namespace
 
-bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& mountedAt,
-                    bool /*flag*/, bool& mountedHere, void* logger) {
+bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountPoint,
+                               std::string& mountedAt, bool /*flag*/, bool& mountedHere,
+                               void* logger) {
     // Like the image tools of other systems, a missing mount folder is made, and taken away
     // again when nothing was mounted on it.
     bool madeFolder = false;
-    if (!mountPoint.empty() && !detail::Exists(mountPoint)) {
-        madeFolder = CreateDirectoryAtPath(mountPoint, false, logger);
+    if (!mountPoint.empty() && !FileOperations::Exists(mountPoint)) {
+        madeFolder = FileUtils::CreateDirectoryAtPath(mountPoint, false, logger);
     }
     int status = -1;
     if (Platform::AttachImage(imagePath, mountPoint, status) && status == 0) {
@@ -67,7 +67,7 @@ bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::
     return !mountedAt.empty();
 }
 
-bool UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
+bool FileUtils::UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
     int status = -1;
     if (Platform::DetachImage(mountPoint, status) && status == 0) {
         return true;
@@ -76,8 +76,8 @@ bool UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
     return false;
 }
 
-bool GetDynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version,
-                              void* logger) {
+bool FileUtils::GetDynamicLibraryVersion(const std::string& path,
+                                         StringUtils::PackageVersion& version, void* logger) {
     // Non-blocking, so that a named pipe given as the library cannot stall the call.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -116,5 +116,4 @@ bool GetDynamicLibraryVersion(const std::string& path, StringUtils::PackageVersi
     return false;
 }
 
-}  // namespace FileUtils
 }  // namespace ESKAUtils

@@ -33,8 +33,8 @@ bool LaunchProcess(const std::string& path, const std::vector<std::string>& argu
 // The same as the user at the screen: a root caller switches identity in the child only, and
 // a switch that fails means nothing is started. False when nobody is at the screen.
 bool LaunchProcessDeElevated(const std::string& path, const std::vector<std::string>& arguments,
-                             unsigned long& unused, bool wait, unsigned long& exitCode,
-                             bool front, void* logger = nullptr);
+                             unsigned long& unused, bool wait, unsigned long& exitCode, bool front,
+                             void* logger = nullptr);
 // Starts an application by name (found in PATH) or path, detached, with the arguments; true.
 bool LaunchAppViaOpen(const std::string& application, const std::vector<std::string>& arguments,
                       void* logger = nullptr);
@@ -56,6 +56,9 @@ bool GetPathOfProcessesUsingFilesAtPath(const std::string& path,
 bool GetListOfProcessesUsingFilesAtPath(const std::string& path,
                                         std::multimap<std::string, std::string>& users);
 
+// Selection: the executable path can be read, its file name is `name` (unless
+// `matchPathOnly`), it begins with `pathPrefix` and the effective user is `userName` (each when
+// given); the calling process itself is never selected.
 // Sends SIGKILL to every selected process; the number selected, or -1 when the table cannot
 // be read or any signal failed (`failedName` names the last that failed).
 int KillAllProcessInstancesEx(const std::string& name, std::string& failedName,

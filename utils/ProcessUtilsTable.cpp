@@ -1,11 +1,9 @@
 // The machine's processes: who uses a file, how many instances run, ending them, listing them.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
-#include <memory>
 
 #include "utils/FileUtils.h"
 #include "utils/ProcessUtils.h"
@@ -29,10 +27,6 @@ bool ifProcessNameOfTypeApp(const std::string& name) {
 namespace ProcessUtils {
 
 namespace {
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // Login names by user id, looked up once per call.
 class UserNames {
 public:
@@ -159,40 +153,6 @@ void AddUsers(const Platform::FileUseTable& table, const std::string& file,
     found = found || !pids.empty();
 }
 
-// Every file below a folder, depth first; links to folders are not entered. Returns false to
-// stop the walk.
-template <typename Visit>
-bool WalkFiles(const std::string& folder, const Visit& visit) {
-    std::vector<std::string> names;
-    {
-        std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-        if (!dir) {
-            return true;
-        }
-        while (const dirent* entry = readdir(dir.get())) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-    }
-    const std::string base = folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& name : names) {
-        const std::string path = base + name;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            if (!WalkFiles(path, visit)) {
-                return false;
-            }
-        } else if (!visit(path)) {
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 bool GetPathsOfProcessesUsingFileAtPath(const std::string& path,
@@ -228,12 +188,21 @@ bool GetPathOfProcessesUsingFilesAtPath(const std::string& path,
         AddUsers(table, path, users, found);
         return found;
     }
-    WalkFiles(path, [&](const std::string& file) {
+    // Every entry below the folder (links to folders are not entered); only files count.
+    std::vector<std::string> entries;
+    FileUtils::GetFilePathsAtPath(path, entries, true);
+    for (const std::string& entry : entries) {
+        struct stat entryInfo {};
+        if (lstat(entry.c_str(), &entryInfo) != 0 || S_ISDIR(entryInfo.st_mode)) {
+            continue;
+        }
         bool here = false;
-        AddUsers(table, file, users, here);
+        AddUsers(table, entry, users, here);
         found = found || here;
-        return !(here && stopAtFirst);
-    });
+        if (here && stopAtFirst) {
+            break;
+        }
+    }
     return found;
 }
 
@@ -254,7 +223,8 @@ int KillAllProcessInstancesEx(const std::string& name, std::string& failedName,
     }
     int count = 0;
     bool failed = false;
-    for (const Selected& process : SelectProcesses(table, name, pathPrefix, matchPathOnly, userName)) {
+    for (const Selected& process :
+         SelectProcesses(table, name, pathPrefix, matchPathOnly, userName)) {
         ++count;
         if (kill(process.pid, SIGKILL) != 0) {
             failed = true;
@@ -288,7 +258,8 @@ void QuitAllProcessInstances(const std::string& name, const std::string& pathPre
     if (!Platform::ReadProcessTable(table)) {
         return;
     }
-    for (const Selected& process : SelectProcesses(table, name, pathPrefix, matchPathOnly, userName)) {
+    for (const Selected& process :
+         SelectProcesses(table, name, pathPrefix, matchPathOnly, userName)) {
         kill(process.pid, SIGTERM);
     }
 }

@@ -1,6 +1,10 @@
 #include "frame/ProcessMessageManager.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "frame/Logging.h"
 #include "tests/support/RecordingHost.h"
@@ -21,9 +25,11 @@ public:
         return ProcessMessageOutput("message");
     }
     ProcessMessageManager* createNewInstance() override {
+        if (onCreate) onCreate();
         return makesInstances ? new TestManager : nullptr;
     }
     static inline bool makesInstances = true;
+    static inline std::function<void()> onCreate;
 };
 
 // The frame asks the process's manager for new registry entries.
@@ -173,9 +179,12 @@ TEST_F(ManagerTest, SendOperationsTable) {
         const char* type;
         const char* id;
         bool async;
-    } expected[] = {{"Core", "", false},      {"Core", "", true},
-                    {"Container", "", false}, {"Container", "", true},
-                    {"Applet", "FontsPanel_UI", false}, {"Applet", "FontsPanel_UI", true}};
+    } expected[] = {{"Core", "", false},
+                    {"Core", "", true},
+                    {"Container", "", false},
+                    {"Container", "", true},
+                    {"Applet", "FontsPanel_UI", false},
+                    {"Applet", "FontsPanel_UI", true}};
     auto sent = testhost::Sent();
     ASSERT_EQ(sent.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
@@ -267,9 +276,91 @@ TEST_F(ManagerTest, RemoveTwice) {
     ASSERT_NE(ProcessMessageManager::getInstance("id", true), nullptr);
     EXPECT_TRUE(ProcessMessageManager::removeInstance(std::string("id")));
     EXPECT_FALSE(ProcessMessageManager::removeInstance(std::string("id")));
-    EXPECT_FALSE(ProcessMessageManager::removeInstance(static_cast<ProcessMessageManager*>(nullptr)));
+    EXPECT_FALSE(
+        ProcessMessageManager::removeInstance(static_cast<ProcessMessageManager*>(nullptr)));
+}
+
+// Counts its deletions; optionally removes itself from the registry while it is deleted.
+class CountedManager : public ProcessMessageManager {
+public:
+    explicit CountedManager(bool removesItself = false) : removesItself(removesItself) {}
+    ~CountedManager() override {
+        ++deleted;
+        if (removesItself) selfRemoval = ProcessMessageManager::removeInstance(this);
+    }
+    bool removesItself;
+    static inline int deleted = 0;
+    static inline bool selfRemoval = true;
+};
+
+TEST_F(ManagerTest, ReplacedEntryDeletesTheManagerItHeld) {
+    CountedManager::deleted = 0;
+    auto* old = new CountedManager;
+    // A factory that registers under the key itself, so the key is taken when its answer lands.
+    TestManager::onCreate = [old] { ProcessMessageManager::mInstances["dup"] = old; };
+    ProcessMessageManager* created = ProcessMessageManager::getInstance("dup", true);
+    TestManager::onCreate = nullptr;
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(created, old);
+    EXPECT_EQ(CountedManager::deleted, 1);
+    EXPECT_EQ(ProcessMessageManager::getInstance("dup", false), created);
+    EXPECT_EQ(created->mAppletInstanceID, "dup");
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(created));
+}
+
+TEST_F(ManagerTest, ManagerRemovingItselfWhileDeleted) {
+    CountedManager::deleted = 0;
+    CountedManager::selfRemoval = true;
+    ProcessMessageManager::mInstances["self"] = new CountedManager(true);
+    ProcessMessageManager::mInstances["self"]->mAppletInstanceID = "self";
+    EXPECT_TRUE(ProcessMessageManager::removeInstance(std::string("self")));
+    EXPECT_EQ(CountedManager::deleted, 1);
+    EXPECT_FALSE(CountedManager::selfRemoval);  // already gone from the registry
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+
+    // finalize walks a registry whose entries remove themselves as they go.
+    for (const char* id : {"a", "b", "c"}) {
+        ProcessMessageManager::mInstances[id] = new CountedManager(true);
+        ProcessMessageManager::mInstances[id]->mAppletInstanceID = id;
+    }
+    EXPECT_EQ(ProcessManager().finalize("x"), 0);
+    EXPECT_EQ(CountedManager::deleted, 4);
+    EXPECT_TRUE(ProcessMessageManager::mInstances.empty());
+}
+
+TEST(ResourceDir, BundleResourcesElseResourceFolder) {
+    char templ[] = "/tmp/fp-resourcedir-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string root = templ;
+    const struct {
+        const char* label;
+        std::string appletDIR;
+        std::string bundle;  // created when not empty
+        std::string expected;
+    } cases[] = {
+        {"no bundle", root + "/Panel", "", root + "/Panel/resource"},
+        {"bundle", root + "/Panel", root + "/Panel/PanelUI.bundle/Contents/Resources",
+         root + "/Panel/PanelUI.bundle/Contents/Resources"},
+        {"trailing backslash is not part of the name", root + "/Tool\\",
+         root + "/Tool\\/ToolUI.bundle/Contents/Resources",
+         root + "/Tool\\/ToolUI.bundle/Contents/Resources"},
+        {"bundle of another name", root + "/Other",
+         root + "/Other/PanelUI.bundle/Contents/Resources", root + "/Other/resource"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.bundle.empty()) {
+            std::filesystem::create_directories(c.bundle);
+        }
+        TestManager m;
+        m.mAppletDIR = c.appletDIR;
+        EXPECT_EQ(m.getResourceDir(), c.expected);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
 
-ProcessMessageManager* GetMessageManager() { return &ProcessManager(); }
+ProcessMessageManager* GetMessageManager() {
+    return &ProcessManager();
+}

@@ -272,7 +272,7 @@ TEST_F(ContainerClientTest, ProxyCredentials) {
         {"empty reply", "", false, "u0", "p0"},
         {"user only", "<proxy-preferences><proxy-user>u1</proxy-user></proxy-preferences>", true,
          "u1", "p0"},
-        {"other root", "<other><proxy-user>u1</proxy-user></other>", true, "u0", "p0"},
+        {"other root", "<other><proxy-user>u1</proxy-user></other>", false, "u0", "p0"},
         {"not XML", "u1:p1", false, "u0", "p0"},
         {"both",
          "<proxy-preferences><proxy-user>u1</proxy-user><proxy-password>p1</proxy-password>"
@@ -472,6 +472,19 @@ TEST_F(ContainerClientTest, NoSendCallback) {
     EXPECT_TRUE(c.showPII());
     NotificationIconData icon;
     EXPECT_FALSE(c.changeNotificationIcon(icon));
+    EXPECT_TRUE(testhost::Sent().empty());
+}
+
+TEST_F(ContainerClientTest, NoGatewayAnswersLikeNoHost) {
+    ContainerClient c(kPanelInfo, nullptr);
+    EXPECT_FALSE(c.hideStatusBar());
+    ORVJumpUrlData jump;
+    jump.proxyPassword = "pw";  // the unlogged path too
+    EXPECT_EQ(c.openORVJumpUrl(jump), 0);
+    EXPECT_EQ(c.sendMessageFromClient("Anything", "<x/>", false, false), "");
+    AlertWithListData alert;
+    EXPECT_FALSE(c.showAlertWithList(alert));
+    EXPECT_EQ(alert.actionReceiverClientInfo.id, "FontsPanel_BL");
     EXPECT_TRUE(testhost::Sent().empty());
 }
 

@@ -109,8 +109,12 @@ TEST(ProxyCredentials, ParseKeepsWhatIsMissing) {
          "u", "old-password"},
         {"empty elements", "<proxy-preferences><proxy-user/><proxy-password/></proxy-preferences>",
          true, "", ""},
-        {"other root", "<SignInData><proxy-user>u</proxy-user></SignInData>", true, "old-user",
+        {"other root", "<SignInData><proxy-user>u</proxy-user></SignInData>", false, "old-user",
          "old-password"},
+        {"nested deeper",
+         "<r><proxy-preferences><proxy-user>u</proxy-user></proxy-preferences></r>", false,
+         "old-user", "old-password"},
+        {"no children", "<proxy-preferences/>", true, "old-user", "old-password"},
         {"not XML", "proxy-user=u", false, "old-user", "old-password"},
         {"empty", "", false, "old-user", "old-password"},
     };

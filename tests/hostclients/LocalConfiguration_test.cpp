@@ -109,6 +109,34 @@ TEST_F(LocalConfigTest, ConfigFoundAnywhereInTheDocument) {
     EXPECT_EQ(prefs.getNamespaceProperty("n", "k", "d"), "v");
 }
 
+TEST_F(LocalConfigTest, LinksAreCountedAcrossGroups) {
+    PrefsManagerWrapper prefs(&gateway, info);
+    HostNames(kData + "groups.xml");
+    ASSERT_TRUE(prefs.initLocalConfig());
+    EXPECT_EQ(prefs.getRedirectionUrl("http://one.example/a"), "http://uno.example/a");
+    EXPECT_EQ(prefs.getRedirectionUrl("http://two.example/a"), "http://dos.example/a");
+    // The second link of the second group is the third link of the file.
+    EXPECT_EQ(prefs.getRedirectionUrl("http://three.example/a"), "http://tres.example/a");
+}
+
+TEST_F(LocalConfigTest, FileThatIsNotWellFormedIsRepaired) {
+    PrefsManagerWrapper prefs(&gateway, info);
+    HostNames(kData + "unclosed.xml");
+    ASSERT_TRUE(prefs.initLocalConfig());
+    EXPECT_EQ(prefs.getNamespaceProperty("n", "k", "d"), "v &amp; w");
+    EXPECT_EQ(prefs.getRedirectionUrl("http://cut.example/p"), "http://whole.example/p");
+}
+
+TEST_F(LocalConfigTest, NullDefaultReadsAsEmpty) {
+    PrefsManagerWrapper prefs(&gateway, info);
+    HostNames(kData + "full.xml");
+    ASSERT_TRUE(prefs.initLocalConfig());
+    EXPECT_EQ(prefs.getNamespaceProperty("urls", "missing", nullptr), "");
+    EXPECT_EQ(prefs.getNamespaceProperty("absent", "siteRoot", nullptr), "");
+    EXPECT_EQ(prefs.getNamespaceProperty("urls", "siteRoot", nullptr),
+              "https://fonts.example.com/");
+}
+
 TEST_F(LocalConfigTest, FailuresLeaveTheMapsEmpty) {
     const struct {
         const char* label;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/ExternalGatewayBase.h"
 #include "frame/Logging.h"
 #include "tests/hostclients/XmlView.h"
@@ -64,6 +66,60 @@ protected:
     PrefsManagerClientInfo info = PanelInfo();
 };
 
+// Every request against the replies that matter: which of them count as success, and what an
+// out-parameter receives.
+TEST_F(PrefsManagerWrapperTest, RequestTable) {
+    struct Case {
+        const char* message;
+        std::function<bool(PrefsManagerWrapper&, std::string&)> request;
+        Names children;
+        bool needsSuccess;  // true exactly on "Success"; otherwise true whatever the reply
+        bool givesReply;    // the out-parameter receives the reply unchanged
+    };
+    const Case cases[] = {
+        {"GetLocalConfigXmlPath",
+         [](PrefsManagerWrapper& p, std::string& out) { return p.getKORVConfigXmlPath(out); },
+         {"appID"},
+         false,
+         true},
+        {"GetValue",
+         [](PrefsManagerWrapper& p, std::string& out) { return p.getValue("k", "d", out, false); },
+         {"appID", "key", "default", "encrypted"},
+         false,
+         true},
+        {"SetValue",
+         [](PrefsManagerWrapper& p, std::string&) { return p.setValue("k", "v", true, false); },
+         {"appID", "key", "value", "encrypted", "persist"},
+         true,
+         false},
+        {"Save",
+         [](PrefsManagerWrapper& p, std::string&) { return p.save(true); },
+         {"appID"},
+         true,
+         false},
+        {"ClearPrefCache",
+         [](PrefsManagerWrapper& p, std::string&) { return p.clearPrefCache(false); },
+         {"appID", "encrypted"},
+         false,
+         false},
+    };
+    const char* replies[] = {"Success", "Failed", "<r><output>/p</output></r>", ""};
+    PrefsManagerWrapper prefs(&gateway, info);
+    for (const Case& c : cases) {
+        for (const char* reply : replies) {
+            SCOPED_TRACE(std::string(c.message) + " replied '" + reply + "'");
+            testhost::Reset();
+            testhost::state().replies[c.message] = reply;
+            std::string out = "before";
+            const bool success = std::string(reply) == "Success";
+            EXPECT_EQ(c.request(prefs, out), c.needsSuccess ? success : true);
+            EXPECT_EQ(out, c.givesReply ? std::string(reply) : std::string("before"));
+            EXPECT_EQ(OnlyRequest(c.message).childNames(), c.children);
+        }
+    }
+    EXPECT_TRUE(testhost::Logs().empty());
+}
+
 TEST_F(PrefsManagerWrapperTest, GetValueRequest) {
     PrefsManagerWrapper prefs(&gateway, info);
     testhost::state().replies["GetValue"] = " ON ";
@@ -109,13 +165,9 @@ TEST_F(PrefsManagerWrapperTest, SetValueFailsUnlessExactlySuccess) {
         testhost::Reset();
         if (reply != nullptr) testhost::state().replies["SetValue"] = reply;
         EXPECT_FALSE(prefs.setValue("proxyPass", "s3cret-value", true, false));
-        const auto logs = testhost::Logs();
-        ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(logs[0].level, 40);
-        EXPECT_EQ(logs[0].module, "FontsAppBL");
-        EXPECT_EQ(logs[0].text1, "");
-        EXPECT_EQ(logs[0].text, "SetPrefsForKey failed for proxyPass");
-        EXPECT_EQ(logs[0].text.find("s3cret"), std::string::npos);
+        // The client reports only through its result; the caller logs the failure.
+        EXPECT_TRUE(testhost::Logs().empty());
+        EXPECT_EQ(testhost::Sent().size(), 1u);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "utils/FileUtils.h"
+#include "utils/platform/Mounts.h"
 #include "utils/platform/Spawn.h"
 
 namespace ESKAUtils {
@@ -43,23 +44,6 @@ bool ReadWhole(const std::string& path, std::string& text) {
     content << file.rdbuf();
     text = content.str();
     return true;
-}
-
-// "\040" and the like, as the kernel escapes blanks, tabs, newlines and backslashes.
-std::string Unescape(const std::string& field) {
-    std::string out;
-    for (std::string::size_type i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 // The number after "loop", for ordering loop0, loop1, ..., loop10.
@@ -110,27 +94,11 @@ bool DetachImage(const std::string& mountPoint, int& status) {
     return RunProgram(Tool().unmountProgram, {"--", mountPoint}, options, status, error);
 }
 
-std::vector<MountRecord> ParseMountRecords(const std::string& mountInfo) {
-    // id parent major:minor root mount-point options ... - type source super-options
-    std::vector<MountRecord> records;
-    std::stringstream lines(mountInfo);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::stringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        if (!(fields >> id >> parent >> device >> root >> mountPoint) ||
-            device.find(':') == std::string::npos || mountPoint.empty() || mountPoint[0] != '/') {
-            continue;
-        }
-        records.push_back({device, Unescape(mountPoint)});
-    }
-    return records;
-}
-
 bool MountPointsOfImage(const std::string& image, std::vector<std::string>& mountPoints) {
     const DiskImageTool tool = Tool();
     std::string table;
-    if (!ReadWhole(tool.mountTable, table)) {
+    std::vector<MountEntry> mounts;
+    if (!ReadWhole(tool.mountTable, table) || !ParseMountInfo(table, mounts)) {
         return false;
     }
     std::vector<std::string> loops;
@@ -178,9 +146,9 @@ bool MountPointsOfImage(const std::string& image, std::vector<std::string>& moun
                 devices.push_back(number);
             }
         }
-        for (const MountRecord& record : ParseMountRecords(table)) {
-            if (std::find(devices.begin(), devices.end(), record.device) != devices.end()) {
-                mountPoints.push_back(record.mountPoint);
+        for (const MountEntry& mount : mounts) {
+            if (std::find(devices.begin(), devices.end(), mount.device) != devices.end()) {
+                mountPoints.push_back(mount.mountPoint);
             }
         }
         // Only the first device that holds the image counts.

@@ -30,13 +30,5 @@ bool DetachImage(const std::string& mountPoint, int& status);
 // devices or the mount table cannot be read.
 bool MountPointsOfImage(const std::string& image, std::vector<std::string>& mountPoints);
 
-// Mount records as the kernel writes them: the device (major:minor) and the mount point with
-// its blanks and other escaped bytes decoded. Lines that are not records are skipped.
-struct MountRecord {
-    std::string device;
-    std::string mountPoint;
-};
-std::vector<MountRecord> ParseMountRecords(const std::string& mountInfo);
-
 }  // namespace Platform
 }  // namespace ESKAUtils

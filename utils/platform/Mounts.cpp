@@ -137,6 +137,7 @@ bool ParseMountInfo(const std::string& content, std::vector<MountEntry>& mounts)
         entry.mountPoint = UnescapeOctal(words[4]);
         entry.fsType = UnescapeOctal(words[dash + 1]);
         entry.source = UnescapeOctal(words[dash + 2]);
+        entry.device = words[2];
         mounts.push_back(std::move(entry));
         found = true;
     }

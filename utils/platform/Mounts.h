@@ -10,6 +10,7 @@ struct MountEntry {
     std::string mountPoint;  // where the file system is mounted, unescaped
     std::string fsType;      // such as "ext4", "nfs4", "fuse.sshfs"
     std::string source;      // the device or remote the file system comes from, unescaped
+    std::string device;      // the device number, "major:minor"
 };
 
 // Test seams: the mount table and the folder of volume labels to read; "" restores

@@ -102,7 +102,8 @@ bool EffectiveUidFromStatus(const std::string& statusPath, uid_t& uid) {
     return false;
 }
 
-void AddFileOf(const std::string& link, int pid, std::map<std::pair<dev_t, ino_t>, std::set<int>>& table) {
+void AddFileOf(const std::string& link, int pid,
+               std::map<std::pair<dev_t, ino_t>, std::set<int>>& table) {
     struct stat info {};
     if (stat(link.c_str(), &info) == 0) {
         table[{info.st_dev, info.st_ino}].insert(pid);
@@ -191,8 +192,10 @@ bool FileUseTable::load() {
             std::getline(fields >> std::ws, path);
             const std::string::size_type colon = device.find(':');
             if (colon != std::string::npos) {
-                const unsigned long major = std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
-                const unsigned long minor = std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
+                const unsigned long major =
+                    std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
+                const unsigned long minor =
+                    std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
                 byFile[{makedev(major, minor), static_cast<ino_t>(inode)}].insert(pid);
             }
             // On stacked file systems the device in maps is the lower one's; the path still

@@ -321,8 +321,8 @@ bool PosixSpawn(const std::string& program, const std::vector<std::string>& argu
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     pid_t started = -1;
-    const int rc = posix_spawn(&started, program.c_str(), &actions, &attributes, argv.pointers(),
-                               environ);
+    const int rc =
+        posix_spawn(&started, program.c_str(), &actions, &attributes, argv.pointers(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
