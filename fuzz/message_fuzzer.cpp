@@ -10,6 +10,7 @@
 //           fontsInfo, the status a retried font gets
 //   steps:  op % 8 = 0..4 deliver (op & 128: then deliver the queue), 5 deliver the queue,
 //           6 set an answer (route index, text; op & 128: null), 7 a malformed structure
+//           (op & 128: no free-function out); op & 64: then wait for the update thread
 //   a message: name index (past the table: a text), sender (host, ui, command center, or
 //           every envelope text given), flags (async, log off, main thread, external, version,
 //           64: a request id follows), xmlData
@@ -223,12 +224,13 @@ void Configure(fuzz::Input& in, FakeHost& host) {
     host.engine().setRetryOutcome(retry.empty() ? "activated" : retry);
 }
 
-void Step(fuzz::Input& in, FakeHost& host) {
+// Returns the step's op.
+uint8_t Step(fuzz::Input& in, FakeHost& host) {
     const uint8_t op = in.byte();
     switch (op % 8) {
         case 5:
             host.deliverQueued();
-            return;
+            return op;
         case 6: {
             const Route& route = kRoutes[in.byte() % kRouteCount];
             const std::string text = in.text();
@@ -236,7 +238,7 @@ void Step(fuzz::Input& in, FakeHost& host) {
                 host.setNullAnswer(route);
             else
                 host.setAnswer(route, text);
-            return;
+            return op;
         }
         case 7: {
             // A malformed structure: some texts null, or no structure at all.
@@ -244,19 +246,19 @@ void Step(fuzz::Input& in, FakeHost& host) {
             const uint8_t nulls = in.byte();
             if (nulls == 0xff) {
                 host.deliverRaw(nullptr, (op & 0x80) == 0);
-                return;
+                return op;
             }
             for (unsigned t = 0; t < fakehost::kTextCount; ++t)
                 if ((nulls >> (t % 8)) & 1) m.setNull(static_cast<fakehost::Text>(t));
             fakehost::MessageBuffer buffer(m);
             host.deliverRaw(buffer.get(), (op & 0x80) == 0);
-            return;
+            return op;
         }
         default: {
             Message m = BuildMessage(in, host);
             host.deliver(m);
             if ((op & 0x80) != 0) host.deliverQueued();
-            return;
+            return op;
         }
     }
 }
@@ -290,16 +292,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (thread->threadState.load() == FontsPanel::GlobalMessageHandler::kNotRunning)
         thread->initMessageHandler();
 
-    size_t checked = 0;
+    // Between steps the update thread runs on its own, as with a real host; a step with 64 in
+    // its op waits for the cycle it asked for.
     for (unsigned i = 0; i < kMaxSteps && !in.empty(); ++i) {
-        Step(in, *host);
-        SettleUpdateThread(*gController);
-        CheckSent(*host, checked);
-        checked = host->sentCount();
+        if ((Step(in, *host) & 0x40) != 0) SettleUpdateThread(*gController);
     }
+    SettleUpdateThread(*gController);
     // The thread stops before this host goes, so that no callback reaches the next one.
     thread->closeThread();
-    CheckSent(*host, checked);
+    CheckSent(*host, 0);
     if (host->badFrees() != 0) fuzz::Fail("the plug-in freed a text the host did not hand out", "");
     if (host->hostRepliesOutstanding() != 0)
         fuzz::Fail("the plug-in kept a host reply without freeing it", "");
