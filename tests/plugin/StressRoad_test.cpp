@@ -94,6 +94,13 @@ bool BusyUntilRendering(FakeHost& host, int round) {
     return false;
 }
 
+// Whether the update thread sent the synced screen.
+bool ThreadRendered(const FakeHost& host) {
+    for (const auto& m : host.sentNamed("UPDATE_SYNCED_SCREEN"))
+        if (m.thread != 1) return true;
+    return false;
+}
+
 // No message from the update thread after index `from`.
 bool ThreadSilentSince(const FakeHost& host, size_t from) {
     for (const auto& m : host.sent())
@@ -102,6 +109,7 @@ bool ThreadSilentSince(const FakeHost& host, size_t from) {
 }
 
 TEST(StressRoad, ShuttingDownWhileTheUpdateThreadRenders) {
+    int rendered = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         FakeHost host;
@@ -124,13 +132,16 @@ TEST(StressRoad, ShuttingDownWhileTheUpdateThreadRenders) {
         EXPECT_FALSE(host.waitForSent([](const fakehost::SentMessage& m) { return m.thread != 1; },
                                       1200ms, after));
         EXPECT_TRUE(ThreadSilentSince(host, after));
+        rendered += ThreadRendered(host);
         EXPECT_EQ(host.unload(), 0);
         EXPECT_EQ(host.hostRepliesOutstanding(), 0u);
         EXPECT_EQ(host.badFrees(), 0u);
     }
+    EXPECT_GT(rendered, 0);  // the thread did render while the host was busy
 }
 
 TEST(StressRoad, UnloadWhileTheUpdateThreadRenders) {
+    int rendered = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         FakeHost host;
@@ -143,9 +154,11 @@ TEST(StressRoad, UnloadWhileTheUpdateThreadRenders) {
         host.deliver(host.fromUI("SigningOut", ""));
         // No "ShuttingDown": unloading stops and joins the thread before the controller goes.
         EXPECT_EQ(host.unload(), 0);
+        rendered += ThreadRendered(host);
         EXPECT_EQ(host.hostRepliesOutstanding(), 0u);
         EXPECT_EQ(host.badFrees(), 0u);
     }
+    EXPECT_GT(rendered, 0);
 }
 
 }  // namespace
