@@ -137,15 +137,12 @@ void FontsAppMessageManager::RetryFontSyncRequest(std::map<std::string, std::str
 
 namespace {
 
-// What an answer of the sync engine does to the sync state.
+// The screen that getFontsPanelState computes; nothing without a view. The lock is not held
+// while the host is called.
 void ScreenRefresh(FontsAppMessageManager& c) {
-    bool changed = false;
-    {
-        ESKAUtils::CriticalSectionGuard guard(c.messengerLock);
-        changed = c.getFontsPanelState();
-        if (changed) c.previousPanelState.store(c.panelState.load());
-    }
-    if (changed) c.switchUI();
+    if (!c.getFontsPanelState()) return;
+    c.previousPanelState.store(c.panelState.load());
+    c.switchUI();
 }
 
 void OnOutcome(FontsAppMessageManager& c) {

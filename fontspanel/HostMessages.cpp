@@ -3,6 +3,7 @@
 // user interface reports as property changes.
 #include <map>
 #include <string>
+#include <utility>
 
 #include "fontspanel/FontsAppMessageManager.h"
 #include "fontspanel/FontsPanel.h"
@@ -34,6 +35,12 @@ void ReadProxyCredentials(ESKAUtils::XMLParser& parser, const std::string& prefi
                           std::string& userName, std::string& password) {
     ValueOf(parser, prefix + "/proxy-user", userName);
     ValueOf(parser, prefix + "/proxy-password", password);
+}
+
+// "Init" and "ShowView" ask for font info while sync is on and the panel has none yet.
+bool FontsInfoWanted(FontsAppMessageManager& controller) {
+    return !controller.isSyncOff.load() &&
+           (controller.panelState.load() == Waiting || !controller.fontsInfoResponseReceived);
 }
 
 }  // namespace
@@ -71,8 +78,7 @@ ProcessMessageOutput FontsAppMessageManager::Init(const MessageObject& message) 
         viewInstanceList.insert(instanceId);
     }
     switchUI();
-    if (!isSyncOff.load() && (panelState.load() == Waiting || !fontsInfoResponseReceived))
-        FontsInfoRequest();
+    if (FontsInfoWanted(*this)) FontsInfoRequest();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -86,8 +92,7 @@ ProcessMessageOutput FontsAppMessageManager::ShowView(const std::string& xmlData
         FP_LOG(30, kComponent, "", "ShowView called with focus on fonts panel");
         panelVisible = true;
         if (errorPinShown.load()) FontsPanel::setPinStatus(false);
-        if (!isSyncOff.load() && (panelState.load() == Waiting || !fontsInfoResponseReceived))
-            FontsInfoRequest();
+        if (FontsInfoWanted(*this)) FontsInfoRequest();
         switchUI();
         sendAsyncMessageToApplet("HomePanel_BL", "1.0", "UpdatePanelsVisitedStatus",
                                  std::string("<TabId>") + "FontsPanel_BL" + "</TabId>");

@@ -1,6 +1,8 @@
 // The synced screen: one block per changed family, the count of fonts still syncing, and the
 // notification icon that follows them.
 #include <algorithm>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,33 +34,61 @@ struct FamilyLists {
     std::string others;
 };
 
-// The family's fonts as spans, ordered by sort order; fonts of equal order keep their order.
-FamilyLists RenderFonts(FontsAppMessageManager& controller, const std::vector<UserFontInfo>& fonts,
-                        const std::string& othersText) {
+// Working storage reused from one family to the next, so that a render of many small families
+// does not allocate per family.
+struct RenderScratch {
     struct Item {
         int key;
         const UserFontInfo* font;
     };
     std::vector<Item> items;
-    items.reserve(fonts.size());
-    // An item shows the status of the first font with its variation name.
-    std::unordered_map<std::string, const std::string*> statusByName;
-    statusByName.reserve(fonts.size());
-    for (const UserFontInfo& font : fonts) {
-        items.push_back({StringUtils::NativeStringToInt(font.sortOrder), &font});
-        statusByName.emplace(font.variationName, &font.status);
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.key < b.key; });
+    std::vector<const std::string*> statuses;
+    std::unordered_map<std::string_view, const std::string*> firstStatusByName;
+    std::string name;
+};
 
-    FamilyLists lists;
-    const std::size_t n = items.size();
+// Families up to this size look the first font of a variation name up by a scan.
+constexpr std::size_t kScanLimit = 16;
+
+// The family's fonts as spans, ordered by sort order; fonts of equal order keep their order.
+void RenderFonts(FontsAppMessageManager& controller, const std::vector<UserFontInfo>& fonts,
+                 const std::string& othersText, RenderScratch& scratch, FamilyLists& lists) {
+    lists.shortList.clear();
+    lists.longList.clear();
+    lists.others.clear();
+    const std::size_t n = fonts.size();
+    auto& items = scratch.items;
+    items.clear();
+    for (const UserFontInfo& font : fonts)
+        items.push_back({StringUtils::NativeStringToInt(font.sortOrder), &font});
+    // An item shows the status of the first font with its variation name.
+    auto& statuses = scratch.statuses;
+    statuses.assign(n, nullptr);
+    if (n <= kScanLimit) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t first = 0;
+            while (fonts[first].variationName != fonts[i].variationName) ++first;
+            statuses[i] = &fonts[first].status;
+        }
+    } else {
+        auto& byName = scratch.firstStatusByName;
+        byName.clear();
+        byName.reserve(n);
+        for (const UserFontInfo& font : fonts) byName.emplace(font.variationName, &font.status);
+        for (std::size_t i = 0; i < n; ++i) statuses[i] = byName[fonts[i].variationName];
+    }
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](const RenderScratch::Item& a, const RenderScratch::Item& b) { return a.key < b.key; });
+
     bool othersSyncing = false;
     const char* fourthOpening = kItemSynced;
     for (std::size_t k = 0; k < n; ++k) {
-        const std::string& itemStatus = *statusByName[items[k].font->variationName];
-        const bool syncing = itemStatus == kFontStatusDownloading;
-        std::string name = items[k].font->variationName;
+        const UserFontInfo& font = *items[k].font;
+        const bool syncing =
+            *statuses[static_cast<std::size_t>(&font - fonts.data())] == kFontStatusDownloading;
+        std::string& name = scratch.name;
+        name = font.variationName;
         controller.encode(name);
         const char* opening = syncing ? kItemSyncing : kItemSynced;
         if (k < kShortListLength) {
@@ -86,7 +116,6 @@ FamilyLists RenderFonts(FontsAppMessageManager& controller, const std::vector<Us
     }
     if (!lists.others.empty())
         lists.others = (othersSyncing ? kOthersSyncing : kOthersSynced) + lists.others + kSpanEnd;
-    return lists;
 }
 
 const char* FamilyState(const FontFamily& family) {
@@ -116,16 +145,30 @@ void myReplace(std::string& text, const std::string& from, const std::string& to
 }  // namespace FontsPanel
 
 bool FontsAppMessageManager::encode(std::string& text) {
+    // Most names hold nothing to escape.
+    if (text.find_first_of("&\"'<>") == std::string::npos) return true;
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': result += "&amp;"; break;
-            case '"': result += "&quot;"; break;
-            case '\'': result += "&apos;"; break;
-            case '<': result += "&lt;"; break;
-            case '>': result += "&gt;"; break;
-            default: result += c; break;
+            case '&':
+                result += "&amp;";
+                break;
+            case '"':
+                result += "&quot;";
+                break;
+            case '\'':
+                result += "&apos;";
+                break;
+            case '<':
+                result += "&lt;";
+                break;
+            case '>':
+                result += "&gt;";
+                break;
+            default:
+                result += c;
+                break;
         }
     }
     text.swap(result);
@@ -134,12 +177,17 @@ bool FontsAppMessageManager::encode(std::string& text) {
 
 void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& families) {
     if (GetInstance()->panelState.load() != Synced) return;
-    ESKAUtils::XMLParser parser;
+    // On the heap so that the document can go before its text is sent.
+    auto document = std::make_unique<ESKAUtils::XMLParser>();
+    ESKAUtils::XMLParser& parser = *document;
     if (!parser.initWithXMLString("<data></data>")) return;
     void* root = nullptr;
     parser.getRootNode(root);
 
     bool rendered = false;
+    RenderScratch scratch;
+    FamilyLists lists;
+    std::string name;
     for (auto& entry : families) {
         FontFamily& family = entry.second;
         if (!family.isUpdated) continue;
@@ -149,12 +197,12 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
                static_cast<int>(family.status));
         void* node = nullptr;
         parser.addChildToNode("fontFamily", "", root, node);
-        std::string name = family.familyName;
+        name = family.familyName;
         encode(name);
         parser.addChildToNode("fontFamilyName", name, node);
         parser.addChildToNode("fontFamilyURL", family.familyURL, node);
         parser.addChildToNode("syncedOneFont", family.syncedOneFont ? "true" : "false", node);
-        const FamilyLists lists = RenderFonts(*this, family.fonts, locOthers);
+        RenderFonts(*this, family.fonts, locOthers, scratch, lists);
         parser.addChildToNode("fontChildrenShortList", lists.shortList, node);
         parser.addChildToNode("fontChildrenLongList", lists.longList, node);
         parser.addChildToNode("fontChildrenOthers", lists.others, node);
@@ -182,6 +230,7 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
     if (uiInitialized.load()) {
         std::string xml;
         parser.getXMLString(xml);
+        document.reset();
         sendSyncMessageToApplet("FontsPanel_UI", "1.0", "UPDATE_SYNCED_SCREEN", xml);
     }
 }

@@ -666,16 +666,26 @@ bool UsesOuterNamespace(const xmlNode* top) {
     return false;
 }
 
+// The serialiser's sink. libxml2's own buffers grow by the exact size needed (its default
+// allocation scheme, which we must not change), which costs quadratic time on large documents;
+// a string grows geometrically.
+int AppendToString(void* context, const char* data, int length) {
+    try {
+        static_cast<std::string*>(context)->append(data, static_cast<std::size_t>(length));
+        return length;
+    } catch (...) {
+        return -1;
+    }
+}
+
 bool Serialise(xmlNode* node, xmlDoc* doc, bool pretty, std::string& out) {
-    BufferPtr buffer(xmlBufferCreate());
-    if (!buffer) return false;
+    std::string text;
     int options = XML_SAVE_NO_DECL | (pretty ? XML_SAVE_FORMAT : 0);
-    xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", options);
+    xmlSaveCtxt* save = xmlSaveToIO(AppendToString, nullptr, &text, "UTF-8", options);
     if (save == nullptr) return false;
     long written = doc != nullptr ? xmlSaveDoc(save, doc) : xmlSaveTree(save, node);
     if (xmlSaveClose(save) < 0 || written < 0) return false;
-    const xmlChar* content = xmlBufferContent(buffer.get());
-    out.assign(C(content), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    out = std::move(text);
     return true;
 }
 }  // namespace

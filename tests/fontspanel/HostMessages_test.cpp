@@ -16,9 +16,9 @@ using paneltest::CountLog;
 using paneltest::Parse;
 using paneltest::SentNamed;
 
-const char* const kSyncOnId = "1111-9831-5716-1234";
-const char* const kSyncOffId = "0000-5716-9831-4321";
-const char* const kOfflineId = "0000-1111-9831-4321";
+const char* const kSyncOnId = FontsAppMessageManager::kSyncOnRequestId;
+const char* const kSyncOffId = FontsAppMessageManager::kSyncOffRequestId;
+const char* const kOfflineId = FontsAppMessageManager::kOfflineModeRequestId;
 
 const char* const kUpdatePreferences = "drvk.fonts.UpdatePreferencesRequest";
 const char* const kFontsInfoRequest = "drvk.fonts.FontsInfoRequest";
@@ -819,6 +819,35 @@ TEST_F(HostMessagesTest, PropertyDispatch) {
         EXPECT_EQ(lines[0].text, "HandleMessagesFromUI...." + k.xml);
         k.check();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Sign-out and view closes while the update thread applies font info: under ThreadSanitizer
+// this shows the resets and the model clear take the lock the thread holds, and afterwards the
+// thread has computed no state from the old model.
+TEST_F(HostMessagesTest, ResetsWhileTheUpdateThreadRenders) {
+    FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(1),
+                                                       std::chrono::milliseconds(2));
+    ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());
+    const std::string info = paneltest::ReadFixture("statuses.xml");
+    for (int round = 0; round < 30; ++round) {
+        c->Init(FromUI("Init", InitData("view-1")));
+        c->isSyncOff = false;
+        c->FontsInfoResponseHandler(info);
+        if (round % 2 == 0)
+            c->OnUIQuit(FromUI("OnUIQuit", "view-1"));
+        else
+            c->SigningOut(FromUI("SigningOut", ""));
+    }
+    c->SigningOut(FromUI("SigningOut", ""));
+    c->globalMessageHandler->closeThread();
+    EXPECT_TRUE(families().empty());
+    EXPECT_TRUE(c->viewInstanceList.empty());
+    EXPECT_EQ(c->panelState.load(), Waiting);
+    EXPECT_FALSE(c->uiUpdatePending.load());
 }
 
 }  // namespace

@@ -174,4 +174,31 @@ INSTANTIATE_TEST_SUITE_P(TwoOrders, MainRoadTest,
                                                     : "UserContextFirst");
                          });
 
+// The proxy password crosses to the container only, in a message the host is told not to log,
+// and never reaches a log line.
+TEST_F(RoadTest, ProxyPasswordIsNeverLogged) {
+    startWithAView();
+    deliver(host.message("SignInComplete",
+                         "<SignInData><proxy-preferences><proxy-user>road-user</proxy-user>"
+                         "<proxy-password>pw-from-sign-in</proxy-password></proxy-preferences>"
+                         "</SignInData>"));
+    host.setAnswer({"Applet", "Z8Container_BL", "OpenORVJumpURL"}, "190");
+    deliver(host.message("HandleMessagesFromUI", Property("handleManageFontsButtonClick")));
+    EXPECT_TRUE(host.lastSent("ShowProxyDialog"));
+    host.setAnswer({"Applet", "Z8Container_BL", "OpenORVJumpURL"}, "0");
+    deliver(host.message("proxyCredentialsUpdated",
+                         "<proxy-preferences><proxy-user>road-user</proxy-user>"
+                         "<proxy-password>pw-from-dialog</proxy-password></proxy-preferences>"));
+    auto jumps = host.sentNamed("OpenORVJumpURL");
+    ASSERT_EQ(jumps.size(), 2u);
+    EXPECT_EQ(Value(jumps[0].message.xmlData, "/JumpUrlData/proxyPassword"), "pw-from-sign-in");
+    EXPECT_EQ(Value(jumps[1].message.xmlData, "/JumpUrlData/proxyPassword"), "pw-from-dialog");
+    for (const auto& jump : jumps) EXPECT_FALSE(jump.message.enableLog);
+    for (const auto& line : host.logs()) {
+        EXPECT_EQ(line.text.find("pw-from"), std::string::npos) << line.text;
+    }
+    EXPECT_TRUE(host.logged("Setting Proxy Credentials"));
+    EXPECT_TRUE(host.logged("Proxy Credentials Updated"));
+}
+
 }  // namespace

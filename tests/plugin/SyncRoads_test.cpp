@@ -167,4 +167,29 @@ TEST_F(SyncRoadTest, NotificationSettingsFromTheTab) {
     deliver(host.message("ShuttingDown"));
 }
 
+// Answers the panel cannot use: each is taken as a failure with no known id and changes
+// nothing; the reply is "Success" all the same.
+TEST_F(SyncRoadTest, UnusableEngineAnswers) {
+    host.engine().setPreferencesAnswer(fakehost::FakeSyncEngine::PreferencesAnswer::Silent);
+    startSignedIn();
+    ASSERT_EQ(preferenceRequestsSince(0), (Requests{{"ON", kOfflineId}, {"ON", kSyncOnId}}));
+    const char* const answers[] = {
+        "not xml <",
+        "<response/>",
+        "<response><requestId>someone-else</requestId><status>success</status></response>",
+        "<other><requestId>1111-9831-5716-1234</requestId><status>success</status></other>",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        const size_t mark = host.sentCount();
+        host.queue(host.fromCommandCenter("korv.fonts.UpdatePreferencesResponse", answer));
+        std::vector<fakehost::PluginReply> replies = host.deliverQueued();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].text, "Success");
+        EXPECT_TRUE(sentSince(mark).empty()) << host.transcript(mark);
+    }
+    EXPECT_FALSE(host.preference(kFonts, "fontSync").has_value());
+    deliver(host.message("ShuttingDown"));
+}
+
 }  // namespace
