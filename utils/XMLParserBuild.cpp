@@ -341,6 +341,18 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path) {
     try {
         std::string text;
         if (!DocumentText(static_cast<xmlDoc*>(document), text)) return false;
+        // A repaired read can hold what cannot be written back (bytes that are not UTF-8, a
+        // processing instruction named xml): such a file would not read again, so the target
+        // is left as it was.
+        DocPtr check;
+        std::string error;
+        if (!ParseDocument(text.data(), text.size(), nullptr, false, check, error) &&
+            !ParseDocument(text.data(), text.size(), nullptr, true, check, error)) {
+            ESKA_LOG(logger, kError, kComponent,
+                     "Error in writeXMLToFilePathInUTF8, the document would not read back: %s",
+                     error.c_str());
+            return false;
+        }
         return WriteAtomically(path, text);
     } catch (...) {
         return false;

@@ -764,7 +764,8 @@ bool IsXMLText(std::string_view text) {
 }
 
 bool IsPlainName(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // libxml2's name check lets bytes that are not UTF-8 through (and blanks after them).
+    if (name.empty() || !IsXMLText(name)) return false;
     return xmlValidateName(X(name), 0) == 0 && xmlValidateNCName(X(name), 0) == 0;
 }
 

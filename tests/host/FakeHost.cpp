@@ -172,6 +172,13 @@ bool FakeHost::load(const std::string& path) {
     return true;
 }
 
+void FakeHost::attach(InitializeFunction init, ProcessMessageFunction process,
+                      FinalizeFunction fini) {
+    initialize_ = init;
+    processMessage_ = process;
+    finalize_ = fini;
+}
+
 bool FakeHost::loaded() const {
     return handle_ != nullptr;
 }

@@ -153,6 +153,9 @@ public:
     // --- the plug-in
     bool load(const std::string& path);  // dlopen(RTLD_NOW | RTLD_LOCAL) and the entry points
     bool loaded() const;
+    // Serves entry points linked into this process instead of a loaded file (the fuzz targets
+    // link the plug-in's libraries in). Nothing is unloaded afterwards.
+    void attach(InitializeFunction init, ProcessMessageFunction process, FinalizeFunction fini);
     const std::string& lastError() const { return lastError_; }
     int unload();  // dlclose's result; -1 when nothing is loaded
     void setUnloadOnDestruction(bool unload) { unloadOnDestruction_ = unload; }
