@@ -34,8 +34,8 @@ int ProcessMessageManager::initialize(const char* commandLine,
 int ProcessMessageManager::finalize(const char* /*arguments*/) {
     // Taken out first: a manager whose destructor removes itself finds nothing to remove, and
     // the walk never runs over an entry erased under it.
-    std::map<std::string, ProcessMessageManager*> instances;
-    instances.swap(mInstances);
+    std::map<std::string, ProcessMessageManager*> instances = std::move(mInstances);
+    mInstances.clear();
     for (auto& entry : instances) {
         ProcessMessageManager* manager = entry.second;
         entry.second = nullptr;
