@@ -8,7 +8,7 @@
 
 #include "utils/FileOperationsSupport.h"
 #include "utils/FileUtils.h"
-#include "utils/platform/SpecialFolders.h"
+#include "utils/platform/WellKnownFolders.h"
 #include "utils/platform/Users.h"
 
 namespace ESKAUtils {

@@ -1,4 +1,4 @@
-#include "utils/platform/SpecialFolders.h"
+#include "utils/platform/WellKnownFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

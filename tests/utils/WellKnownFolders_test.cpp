@@ -1,6 +1,6 @@
 // Well-known folders: XDG folders of a temporary home, machine folders below a temporary root,
 // the user at the screen from a seat file the test writes.
-#include "utils/platform/SpecialFolders.h"
+#include "utils/platform/WellKnownFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-class SpecialFoldersTest : public ::testing::Test {
+class WellKnownFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name :
@@ -46,7 +46,7 @@ protected:
     const std::string root = folder / "root";
 };
 
-TEST_F(SpecialFoldersTest, EveryValue) {
+TEST_F(WellKnownFoldersTest, EveryValue) {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string support = root + "/var/lib";
     const std::string shared = root + "/usr/local/share";
@@ -110,7 +110,7 @@ TEST_F(SpecialFoldersTest, EveryValue) {
     EXPECT_FALSE(ostest::Exists(root + "/opt/Vantor Pelmora"));
 }
 
-TEST_F(SpecialFoldersTest, XdgVariables) {
+TEST_F(WellKnownFoldersTest, XdgVariables) {
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_DIRS",
@@ -141,7 +141,7 @@ TEST_F(SpecialFoldersTest, XdgVariables) {
     EXPECT_FALSE(ostest::Exists(folder / "shared2"));
 }
 
-TEST_F(SpecialFoldersTest, AFailedLookupIsFalse) {
+TEST_F(WellKnownFoldersTest, AFailedLookupIsFalse) {
     // Nothing can be made below a file.
     ostest::WriteFile(folder / "file", "x");
     Platform::SetLocalFolderRoot(folder / "file");
@@ -160,7 +160,7 @@ TEST_F(SpecialFoldersTest, AFailedLookupIsFalse) {
     }
 }
 
-TEST_F(SpecialFoldersTest, UserLogsFolder) {
+TEST_F(WellKnownFoldersTest, UserLogsFolder) {
     std::string path;
     EXPECT_TRUE(FileUtils::GetDirectoryPath(FileUtils::kUserLogsFolder, path));
     EXPECT_EQ(path, home + "/Library/Logs");
@@ -181,7 +181,7 @@ TEST_F(SpecialFoldersTest, UserLogsFolder) {
     EXPECT_EQ(path, "previous");
 }
 
-TEST_F(SpecialFoldersTest, UserDirsFileIsParsedNeverRun) {
+TEST_F(WellKnownFoldersTest, UserDirsFileIsParsedNeverRun) {
     const std::string text =
         "# comment XDG_DOCUMENTS_DIR=\"/commented\"\n"
         "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
@@ -219,7 +219,7 @@ TEST_F(SpecialFoldersTest, UserDirsFileIsParsedNeverRun) {
     }
 }
 
-TEST_F(SpecialFoldersTest, ConsoleUserFromTheSeat) {
+TEST_F(WellKnownFoldersTest, ConsoleUserFromTheSeat) {
     const std::string seat = folder / "seats/seat0";
     const struct {
         const char* label;
@@ -252,7 +252,7 @@ TEST_F(SpecialFoldersTest, ConsoleUserFromTheSeat) {
 
 // Another user's folders come from its password entry; what is made for it is given to it,
 // and nothing is made through a link planted in its home.
-TEST_F(SpecialFoldersTest, FoldersMadeForAnotherUser) {
+TEST_F(WellKnownFoldersTest, FoldersMadeForAnotherUser) {
     OSTEST_REQUIRE_ROOT();
     const std::string otherHome = folder / "other";
     std::filesystem::create_directories(otherHome);
@@ -291,7 +291,7 @@ TEST_F(SpecialFoldersTest, FoldersMadeForAnotherUser) {
     EXPECT_FALSE(ostest::Exists(folder / "escape"));
 }
 
-TEST_F(SpecialFoldersTest, ConsoleUserFoldersWhenRunningAsRoot) {
+TEST_F(WellKnownFoldersTest, ConsoleUserFoldersWhenRunningAsRoot) {
     OSTEST_REQUIRE_ROOT();
     Platform::UserAccount nobody;
     if (!Platform::AccountForName("nobody", nobody) || nobody.uid == 0 || IsFolder(nobody.home)) {
