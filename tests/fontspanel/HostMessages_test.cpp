@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostclients/CmdCntrClient.h"
@@ -211,6 +213,33 @@ TEST_F(HostMessagesTest, DefaultSyncOffWithNothingStoredDecidesStartSync) {
     const auto requests = PreferenceRequests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back(), std::make_pair(std::string("OFF"), std::string(kSyncOffId)));
+}
+
+// The update thread compares panelState with previousPanelState under messengerLock; a default
+// of sync off writes both under the same lock, so the thread never finds one without the other.
+TEST_F(HostMessagesTest, DefaultSyncOffWritesBothStatesUnderTheMessengerLock) {
+    testhost::state().replies["GetValue"] = "";  // nothing stored
+    std::atomic<bool> stop{false};
+    std::atomic<int> halfDone{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            if (c->panelState.load() != c->previousPanelState.load()) ++halfDone;
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->panelState = Waiting;
+            c->previousPanelState = Waiting;
+        }
+        c->UserContextData(Context(Entry(kDefaultSyncId, "OFF")));
+        ASSERT_EQ(c->panelState.load(), StartSync);
+        ASSERT_EQ(c->previousPanelState.load(), StartSync);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(halfDone.load(), 0);
 }
 
 TEST_F(HostMessagesTest, DefaultSyncEntryWithAStoredChoiceChangesOnlyTheDefault) {
@@ -730,8 +759,8 @@ TEST_F(HostMessagesTest, HandlersCallTheHostWithoutTheMessengerLock) {
         const char* expected;  // a message the case must send
     };
     const Case cases[] = {
-        {"sign-out while the icon says sync",
-         [&] { c->SigningOut(FromUI("SigningOut", "")); }, "ChangeNotificationIcon"},
+        {"sign-out while the icon says sync", [&] { c->SigningOut(FromUI("SigningOut", "")); },
+         "ChangeNotificationIcon"},
         {"retry click",
          [&] { c->HandleMessagesFromUI(Property("handleRetryButtonClick", "Baskerville", true)); },
          "drvk.fonts.RetryFontSyncRequest"},
@@ -739,7 +768,9 @@ TEST_F(HostMessagesTest, HandlersCallTheHostWithoutTheMessengerLock) {
          [&] { c->HandleMessagesFromUI(Property("fontFamilyNameClick", "Arial", true)); },
          "OpenORVJumpURL"},
         {"error dialog",
-         [&] { c->HandleMessagesFromUI(Property("handleLearnMoreLinkClick", "Baskerville", true)); },
+         [&] {
+             c->HandleMessagesFromUI(Property("handleLearnMoreLinkClick", "Baskerville", true));
+         },
          "ShowAlertWithList"},
         {"Init", [&] { c->Init(FromUI("Init", InitData("view-1"))); }, "INIT"},
         {"sync-off answer with a view",
