@@ -100,7 +100,8 @@ public:
     void UpdateUI();
     bool sendPinStatusToUI(bool showError);
     // Once the panel has left Synced after the last icon sent was "sync", sets it to "normal".
-    // Called by the update thread every cycle.
+    // Called by the update thread every cycle and by sign-out; the container is called after
+    // messengerLock is released.
     void restoreNotificationIcon();
 
     // ---- Synced screen ----

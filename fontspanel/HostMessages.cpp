@@ -325,6 +325,8 @@ ProcessMessageOutput FontsAppMessageManager::UserContextData(const std::string& 
             } else if (state == "OFF") {
                 FP_LOG(30, kComponent, "",
                        "UserContextData: Default Fonts Sync is disabled for user");
+                // Both states in one step: the update thread compares them under the lock.
+                ESKAUtils::CriticalSectionGuard guard(messengerLock);
                 defaultFontsSyncForUser.store(1);
                 panelState.store(StartSync);
                 previousPanelState.store(StartSync);

@@ -126,9 +126,16 @@ void FontsAppMessageManager::UpdateUI() {
 }
 
 void FontsAppMessageManager::restoreNotificationIcon() {
-    ESKAUtils::CriticalSectionGuard guard(messengerLock);
-    if (!lastIconSentWasSync || panelState.load() == Synced || containerClient == nullptr) return;
+    // Decided under messengerLock, sent after it is released: sign-out calls this on the host
+    // thread, which never holds the lock while it calls the host.
+    ContainerClient* container = nullptr;
+    {
+        ESKAUtils::CriticalSectionGuard guard(messengerLock);
+        if (!lastIconSentWasSync || panelState.load() == Synced || containerClient == nullptr)
+            return;
+        lastIconSentWasSync = false;
+        container = containerClient;
+    }
     NotificationIconData icon;  // "normal"
-    containerClient->changeNotificationIcon(icon);
-    lastIconSentWasSync = false;
+    container->changeNotificationIcon(icon);
 }

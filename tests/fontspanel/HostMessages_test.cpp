@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostclients/CmdCntrClient.h"
@@ -210,6 +213,33 @@ TEST_F(HostMessagesTest, DefaultSyncOffWithNothingStoredDecidesStartSync) {
     const auto requests = PreferenceRequests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back(), std::make_pair(std::string("OFF"), std::string(kSyncOffId)));
+}
+
+// The update thread compares panelState with previousPanelState under messengerLock; a default
+// of sync off writes both under the same lock, so the thread never finds one without the other.
+TEST_F(HostMessagesTest, DefaultSyncOffWritesBothStatesUnderTheMessengerLock) {
+    testhost::state().replies["GetValue"] = "";  // nothing stored
+    std::atomic<bool> stop{false};
+    std::atomic<int> halfDone{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            if (c->panelState.load() != c->previousPanelState.load()) ++halfDone;
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->panelState = Waiting;
+            c->previousPanelState = Waiting;
+        }
+        c->UserContextData(Context(Entry(kDefaultSyncId, "OFF")));
+        ASSERT_EQ(c->panelState.load(), StartSync);
+        ASSERT_EQ(c->previousPanelState.load(), StartSync);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(halfDone.load(), 0);
 }
 
 TEST_F(HostMessagesTest, DefaultSyncEntryWithAStoredChoiceChangesOnlyTheDefault) {
@@ -717,6 +747,68 @@ TEST_F(HostMessagesTest, SigningOutWhileSyncingPutsTheIconBackToNormal) {
     // Once only.
     c->SigningOut(FromUI("SigningOut", ""));
     EXPECT_EQ(SentNamed("ChangeNotificationIcon").size(), 2u);
+}
+
+// The host-thread handlers that read or empty the model copy what they need under
+// messengerLock and release it before anything crosses to the host: a host that blocks in its
+// send callback must never stall the update thread's next cycle.
+TEST_F(HostMessagesTest, HandlersCallTheHostWithoutTheMessengerLock) {
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        const char* expected;  // a message the case must send
+    };
+    const Case cases[] = {
+        {"sign-out while the icon says sync", [&] { c->SigningOut(FromUI("SigningOut", "")); },
+         "ChangeNotificationIcon"},
+        {"retry click",
+         [&] { c->HandleMessagesFromUI(Property("handleRetryButtonClick", "Baskerville", true)); },
+         "drvk.fonts.RetryFontSyncRequest"},
+        {"family click",
+         [&] { c->HandleMessagesFromUI(Property("fontFamilyNameClick", "Arial", true)); },
+         "OpenORVJumpURL"},
+        {"error dialog",
+         [&] {
+             c->HandleMessagesFromUI(Property("handleLearnMoreLinkClick", "Baskerville", true));
+         },
+         "ShowAlertWithList"},
+        {"Init", [&] { c->Init(FromUI("Init", InitData("view-1"))); }, "INIT"},
+        {"sync-off answer with a view",
+         [&] {
+             c->viewInstanceList = {"view-1"};
+             c->UpdatePreferencesResponse(
+                 std::string("<response><status>success</status><requestId>") + kSyncOffId +
+                 "</requestId></response>");
+         },
+         "SWITCH_SCREEN"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FontsFamilyList::Finalize();
+        AddFamily("Arial", "https://fonts.example/arial", "a1", kFontStatusDownloading);
+        AddFamily("Baskerville", "", "b1", kFontStatusDownloadFailed);
+        c->panelState = Synced;
+        c->uiInitialized = true;
+        {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->updateFontsMainview(families());  // the icon now says "sync"
+        }
+        testhost::Reset();
+
+        paneltest::LockProbe probe(c->messengerLock);
+        std::vector<std::string> sentUnderLock;
+        paneltest::CurrentResponder() =
+            [&](const testhost::SentMessage& m) -> std::optional<std::string> {
+            if (!probe.isFree()) sentUnderLock.push_back(m.message);
+            return std::nullopt;
+        };
+        k.play();
+        paneltest::CurrentResponder() = nullptr;
+        probe.join();
+        EXPECT_FALSE(SentNamed(k.expected).empty());
+        EXPECT_EQ(sentUnderLock, std::vector<std::string>{});
+        ResetMembers();
+    }
 }
 
 // ---- "HandleMessagesFromUI" ----

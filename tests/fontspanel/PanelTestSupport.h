@@ -5,12 +5,15 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fontspanel/FontModel.h"
@@ -143,6 +146,37 @@ inline std::optional<std::string> DefaultTexts(const testhost::SentMessage& m) {
     return "<localizedData><data>" + escaped + "</data></localizedData>";
 }
 
+// ---- Locks ----
+
+// Tells whether a lock is free at the moment of the call: another thread takes it. While the
+// caller holds it that thread waits, and join() waits for it after the lock is released.
+class LockProbe {
+public:
+    explicit LockProbe(ESKAUtils::NativeCriticalSection& lock) : lock_(lock) {}
+    ~LockProbe() { join(); }
+    LockProbe(const LockProbe&) = delete;
+    LockProbe& operator=(const LockProbe&) = delete;
+
+    bool isFree() {
+        auto taken = std::make_shared<std::promise<void>>();
+        std::future<void> done = taken->get_future();
+        threads_.emplace_back([this, taken] {
+            ESKAUtils::CriticalSectionGuard guard(lock_);
+            taken->set_value();
+        });
+        return done.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
+    }
+
+    void join() {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    ESKAUtils::NativeCriticalSection& lock_;
+    std::vector<std::thread> threads_;
+};
+
 // ---- The controller ----
 
 inline std::string Fixture(const std::string& name) {
@@ -217,6 +251,17 @@ protected:
         c->locFontSyncingOneFont = "Syncing @#num@# font...";
         c->locFontSyncing = "Syncing @#num@# fonts...";
         c->globalMessageHandler->isUpdateRequired = false;
+        // The rest as after construction too, so that the cases also pass in one process.
+        c->syncProcessRunning = false;
+        c->userContextReceived = false;
+        c->firstUserContextPending = true;
+        c->awaitingPrefsResponse = false;
+        c->proxyUserName.clear();
+        c->proxyPassword.clear();
+        c->lastURLClickedState = kLastClickNone;
+        c->lastClickedFontFamilyURL.clear();
+        c->lastSSOURL.clear();
+        c->extProcessRequests.clear();
     }
 
     FontsFamilyList::FamilyMap& families() { return FontsFamilyList::GetInstance()->fontFamilyMap; }
