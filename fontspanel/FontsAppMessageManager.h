@@ -216,8 +216,6 @@ public:
     const FontsPanel::PanelSettings& panelSettings();
     // Reads the settings again from the applet folder.
     void reloadPanelSettings();
-    // Link settings, read on first use.
-    std::optional<FontsPanel::PanelSettings> settings;
 
     // ---- Font error dialog ----
 
@@ -238,11 +236,6 @@ public:
     void addExtProcessRequest(const std::string& requestId, const MessageObject& request,
                               const std::string& state);
     static constexpr std::size_t kMaxExtProcessRequests = 64;
-    // Pending requests of other programs in the order they came, with the sequence number each
-    // got; ids that left extProcessRequests (answered, or sign-out) are skipped as stale.
-    std::deque<std::pair<std::string, uint64_t>> extProcessRequestOrder;
-    std::map<std::string, uint64_t> extProcessRequestSequence;
-    uint64_t nextExtProcessSequence = 0;
 
     // ---- Members, in order ----
 
@@ -327,6 +320,16 @@ public:
     std::string proxyPassword;
     std::set<std::string> viewInstanceList;  // written under messengerLock
     bool awaitingPrefsResponse = false;
+
+    // ---- Members of our own, after those above ----
+
+    // Link settings, read on first use.
+    std::optional<FontsPanel::PanelSettings> settings;
+    // Pending requests of other programs in the order they came, with the sequence number each
+    // got; ids that left extProcessRequests (answered, or sign-out) are skipped as stale.
+    std::deque<std::pair<std::string, uint64_t>> extProcessRequestOrder;
+    std::map<std::string, uint64_t> extProcessRequestSequence;
+    uint64_t nextExtProcessSequence = 0;
 
 private:
     FontsAppMessageManager();

@@ -3,8 +3,8 @@
 // The font-info text is parsed once and read by walking the libxml2 nodes that XMLParser hands
 // out. Where the reading takes a node's markup and parses it again on its own (the fontsInfo
 // element of a response, each font's properties), the node is walked in place instead when
-// that gives the same result: its subtree holds no namespace and no entity reference. Otherwise
-// the markup really is parsed again.
+// that gives the same result: its subtree holds no namespace, no entity reference and no
+// processing instruction. Otherwise the markup really is parsed again.
 #include <libxml/tree.h>
 
 #include <cstring>
@@ -92,8 +92,11 @@ bool ReadsSameInPlace(xmlNode* top) {
         for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
             if (attr->ns != nullptr) plain = false;
         for (xmlNode* child = node->children; child != nullptr; child = child->next)
+            // A processing instruction has a name: the reading of a parsed copy takes it as
+            // a child of that name.
             if (child->type == XML_ENTITY_REF_NODE || child->type == XML_ENTITY_NODE ||
-                child->type == XML_XINCLUDE_START || child->type == XML_XINCLUDE_END)
+                child->type == XML_XINCLUDE_START || child->type == XML_XINCLUDE_END ||
+                child->type == XML_PI_NODE)
                 plain = false;
     });
     return plain;

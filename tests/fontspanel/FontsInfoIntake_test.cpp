@@ -311,6 +311,24 @@ TEST_F(IntakeTest, ReadingInPlaceEqualsParsingTheMarkupAgain) {
     }
 }
 
+// The localized names are read from the properties markup parsed again, where a processing
+// instruction is a child under its target's name; reading in place must not lose it.
+TEST_F(IntakeTest, ProcessingInstructionInALocaleReadsAsAChildOfItsName) {
+    const char* const response =
+        "<response><fontsInfo><font><id>a</id><status>activated</status><properties>"
+        "<familyName>Base</familyName><fullName>Base Name</fullName><i18n><locales><locale>"
+        "<?ianaTag en?><ianaTag>fr</ianaTag><fullName>PI Name</fullName></locale></locales>"
+        "</i18n></properties></font></fontsInfo></response>";
+    c->appletLocale = "en_US";
+    c->FontsInfoResponse(response);
+    ASSERT_EQ(families().count("Base"), 1u);
+    EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "PI Name");
+
+    FontsFamilyList::Finalize();
+    FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
+    EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "PI Name");
+}
+
 struct PinCase {
     const char* name;
     bool panelVisible;

@@ -316,6 +316,28 @@ TEST_F(PanelStatesTest, CloseThreadEndsTheSleepAndCanBeRepeated) {
     EXPECT_EQ(CountLog("GlobalMessageHandler: Update"), 0);
 }
 
+TEST_F(PanelStatesTest, StopRequestedBeforeTheThreadRuns) {
+    FontsPanel::GlobalMessageHandler* handler = c->globalMessageHandler;
+    // A stop that lands between the start and the body's first instruction: the body must not
+    // overwrite it and must end without a cycle.
+    handler->threadState = FontsPanel::GlobalMessageHandler::kStopRequested;
+    handler->isUpdateRequired = true;
+    const auto start = std::chrono::steady_clock::now();
+    FontsPanel::GlobalMessageHandler::updateUISpawnProc(handler);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(handler->threadState.load(), FontsPanel::GlobalMessageHandler::kNotRunning);
+    EXPECT_EQ(CountLog("GlobalMessageHandler: Update"), 0);
+
+    // Through the real start: the state says running before the thread exists, so a stop at
+    // once is seen by the body whenever it starts.
+    ASSERT_TRUE(handler->initMessageHandler());
+    EXPECT_NE(handler->threadState.load(), FontsPanel::GlobalMessageHandler::kNotRunning);
+    handler->closeThread();
+    EXPECT_EQ(handler->threadState.load(), FontsPanel::GlobalMessageHandler::kNotRunning);
+    EXPECT_EQ(handler->updateThread.getHandle(), pthread_t{});
+    EXPECT_EQ(CountLog("GlobalMessageHandler: Update"), 0);
+}
+
 TEST_F(PanelStatesTest, IconReturnsToNormalOnceTheSyncedStateIsLeft) {
     c->uiInitialized = true;
     c->isSyncOff = false;
