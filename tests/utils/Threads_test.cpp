@@ -100,6 +100,7 @@ namespace {
 struct SelfJoin {
     NativeThread* thread = nullptr;
     Gate started;
+    Gate tried;
     bool result = true;
     int error = 0;
     pthread_t handleAfter{};
@@ -110,17 +111,25 @@ void JoinItself(void* arg) {
     self->started.wait();
     self->result = self->thread->waitForFinish(&self->error, false);
     self->handleAfter = self->thread->getHandle();
+    self->tried.release();
 }
 }  // namespace
 
 // A join that fails reports its code and keeps the thread, so the owner can still join it.
 TEST(NativeThread, FailedJoinKeepsHandle) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer forgets a thread at its first join, even one that fails, and aborts at
+    // the owner's join that follows.
+    GTEST_SKIP() << "ThreadSanitizer cannot follow a failed self-join by the owner's join";
+#endif
     NativeThread thread;
     SelfJoin self;
     self.thread = &thread;
     pthread_t handle{};
     ASSERT_TRUE(thread.createNativeThread(JoinItself, &self, &handle));
     self.started.release();
+    // Two joins of one thread at once are undefined; the owner joins after the failed one.
+    self.tried.wait();
     int error = -1;
     EXPECT_TRUE(thread.waitForFinish(&error, false));
     EXPECT_EQ(error, 0);
