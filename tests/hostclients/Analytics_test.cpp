@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/hostclients/XmlView.h"
+#include "tests/support/XmlView.h"
 
 using Analytics::ClientAppDescriptor;
 using Analytics::YRTEvent;

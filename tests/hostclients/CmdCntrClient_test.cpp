@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/ExternalGatewayBase.h"
-#include "tests/hostclients/XmlView.h"
+#include "tests/support/XmlView.h"
 #include "tests/support/RecordingHost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "frame/ExternalGatewayBase.h"
 #include "frame/Logging.h"
-#include "tests/hostclients/XmlView.h"
+#include "tests/support/XmlView.h"
 #include "tests/support/RecordingHost.h"
 
 using Names = std::vector<std::string>;

@@ -11,30 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/utils/StringLogTesting.h"
 #include "utils/ESKALog.h"
 
 namespace {
 
-struct LogLine {
-    int level;
-    std::string component;
-    std::string text;
-};
-
-class CapturingLogger : public ESKAUtils::Logger {
-public:
-    void logMessage(int level, const char* text, const char* component, const char* format,
-                    ...) override {
-        EXPECT_STREQ(text, "");
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        lines.push_back({level, component, buffer});
-    }
-    std::vector<LogLine> lines;
-};
+using stringlog::CapturingLogger;
 
 TEST(StringConversionsTest, IntFromTextReadsLikeAtoiAndClamps) {
     struct Case {

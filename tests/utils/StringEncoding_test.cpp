@@ -8,39 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/utils/StringLogTesting.h"
 #include "utils/ESKALog.h"
 
 namespace {
 
-struct LogLine {
-    int level;
-    std::string component;
-    std::string text;
-};
-
-class CapturingLogger : public ESKAUtils::Logger {
-public:
-    void logMessage(int level, const char* text, const char* component, const char* format,
-                    ...) override {
-        EXPECT_STREQ(text, "");
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        lines.push_back({level, component, buffer});
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> result;
-        for (const LogLine& line : lines) {
-            EXPECT_EQ(line.level, 40);
-            EXPECT_EQ(line.component, "StringUtils");
-            result.push_back(line.text);
-        }
-        return result;
-    }
-    std::vector<LogLine> lines;
-};
+using stringlog::CapturingLogger;
 
 using Lines = std::vector<std::string>;
 const char* const kEncodeInvalid = "Invalid arguments to utilEncodeDataInBase64.";

@@ -18,6 +18,16 @@ struct Element {
     std::map<std::string, std::string> attributes;
     std::vector<Element> children;  // elements only
 
+    // The first child element of that name, or null.
+    const Element* child(const std::string& childName) const {
+        for (const Element& c : children)
+            if (c.name == childName) return &c;
+        return nullptr;
+    }
+    std::string childText(const std::string& childName) const {
+        const Element* c = child(childName);
+        return c != nullptr ? c->text : std::string("<missing>");
+    }
     std::vector<std::string> childNames() const {
         std::vector<std::string> names;
         for (const Element& c : children) names.push_back(c.name);
