@@ -5,7 +5,9 @@
 #include "utils/XMLParser.h"
 
 namespace {
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
 }  // namespace
 
 std::string MessageObject::ConvertToXMLString() const {
@@ -60,7 +62,12 @@ MessageObject::MessageObject(const std::string& xml) : MessageObject() {
     parser.stringValueForXQuery("//command/sourceInstanceID", sourceInstanceID);
     parser.stringValueForXQuery("//command/message", message);
     if (void* data = parser.getNodeForXQuery("//command/xmlData")) {
-        parser.getNodeFirstChildString(data, xmlData);
+        // A payload that was no document was written as text: it reads back as that text, not
+        // as its escaped markup, so that each write and read does not escape it once more.
+        if (parser.nodeExistsXQuery("(//command/xmlData)[1]/*"))
+            parser.getNodeFirstChildString(data, xmlData);
+        else
+            parser.stringValueForXQuery("(//command/xmlData)[1]", xmlData);
     }
     std::string flag;
     parser.stringValueForXQuery("//command/isAsync", flag);

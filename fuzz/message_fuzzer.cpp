@@ -20,11 +20,15 @@
 #include <libxml/parser.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "fontspanel/FontModel.h"
 #include "fontspanel/FontsAppMessageManager.h"
+#include "fontspanel/FontsPanel.h"
 #include "fontspanel/GlobalMessageHandler.h"
 #include "fuzz/FuzzInput.h"
 #include "tests/host/FakeHost.h"
@@ -107,6 +111,8 @@ const char* const kUIInstances[] = {"FontsPanel_UI-1", "FontsPanel_UI-2", ""};
 constexpr unsigned kMaxSteps = 24;
 
 FontsAppMessageManager* gController = nullptr;
+// What the plug-in registered with the command center at its one full initialize.
+std::set<std::string> gRegistered;
 
 // The members as the constructor leaves them; the clients, the thread and the texts stay.
 void ResetController(FontsAppMessageManager& c) {
@@ -139,6 +145,8 @@ void ResetController(FontsAppMessageManager& c) {
     c.proxyPassword.clear();
     c.viewInstanceList.clear();
     c.awaitingPrefsResponse = false;
+    c.extProcessRequestOrder.clear();
+    c.extProcessRequestSequence.clear();
     c.getGlobalMessageHandler()->isUpdateRequired = false;
     FontsFamilyList::Finalize();
 }
@@ -163,6 +171,17 @@ void CheckSent(const FakeHost& host, size_t from) {
         if (!m.xmlData.empty() && !fakehost::IsXmlDocument(m.xmlData))
             fuzz::Fail("a sent document does not parse", m.message + "\n" + m.xmlData);
     }
+}
+
+// FONTSPANEL_FUZZ_TRACE=1 prints what crossed the boundary, to see how far an input gets.
+bool gTrace = false;
+
+void Trace(const FakeHost& host) {
+    for (const fakehost::SentMessage& s : host.sent())
+        std::fprintf(stderr, "sent %s %s: %s\n", s.message.targetID.c_str(),
+                     s.message.message.c_str(), s.message.xmlData.substr(0, 200).c_str());
+    for (const fakehost::LogLine& l : host.logs()) std::fprintf(stderr, "log %s\n", l.text.c_str());
+    std::fprintf(stderr, "==== end of input\n");
 }
 
 Message BuildMessage(fuzz::Input& in, const FakeHost& host) {
@@ -267,6 +286,8 @@ uint8_t Step(fuzz::Input& in, FakeHost& host) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xmlInitParser();
+    const char* trace = std::getenv("FONTSPANEL_FUZZ_TRACE");
+    gTrace = trace != nullptr && *trace != '\0' && *trace != '0';
     // Links the panel opens start a program that does nothing, and are waited for.
     ESKAUtils::Platform::SetOpener("/bin/true", true);
     FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(1),
@@ -284,9 +305,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gController == nullptr) {
         host->initialize();
         gController = FontsAppMessageManager::GetInstance();
+        gRegistered = host->registeredTypes();
     } else {
         ResetController(*gController);
         host->initialize();  // a second initialize only sets the callbacks again
+        // What the first initialize did with its host, done again with this one.
+        host->addRegisteredTypes(gRegistered);
+        gController->appletLocale = FontsPanel::getLocaleForApplet();
     }
     FontsPanel::GlobalMessageHandler* thread = gController->getGlobalMessageHandler();
     if (thread->threadState.load() == FontsPanel::GlobalMessageHandler::kNotRunning)
@@ -300,7 +325,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettleUpdateThread(*gController);
     // The thread stops before this host goes, so that no callback reaches the next one.
     thread->closeThread();
+    // An icon left at "sync" goes back to normal now, through this host, as on any later
+    // cycle out of the synced state.
+    gController->panelState = Waiting;
+    gController->restoreNotificationIcon();
     CheckSent(*host, 0);
+    if (gTrace) Trace(*host);
     if (host->badFrees() != 0) fuzz::Fail("the plug-in freed a text the host did not hand out", "");
     if (host->hostRepliesOutstanding() != 0)
         fuzz::Fail("the plug-in kept a host reply without freeing it", "");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "frame/MessageObject.h"
 #include "utils/XMLParser.h"
 
@@ -32,10 +35,9 @@ TEST(MessageObjectXml, ElementOrder) {
     ASSERT_TRUE(parser.getRootNode(root));
     int count = 0;
     void* children = parser.getChildrenNodeList(root, &count);
-    const char* expected[] = {"requestID",        "targetType",    "targetID",
-                              "targetVersion",    "targetInstanceID", "sourceID",
-                              "sourceVersion",    "sourceInstanceID", "message",
-                              "isAsync",          "enableLog",     "mainThread",
+    const char* expected[] = {"requestID",        "targetType", "targetID",      "targetVersion",
+                              "targetInstanceID", "sourceID",   "sourceVersion", "sourceInstanceID",
+                              "message",          "isAsync",    "enableLog",     "mainThread",
                               "isMsgExternal",    "xmlData"};
     ASSERT_EQ(count, 14);
     for (int i = 0; i < count; ++i) {
@@ -70,7 +72,31 @@ TEST(MessageObjectXml, TextPayloadRoundTrip) {
     const std::string xml = m.ConvertToXMLString();
     EXPECT_EQ(Value(xml, "//command/xmlData"), "plain words & <more");
     MessageObject back(xml);
-    EXPECT_EQ(back.xmlData, "plain words &amp; &lt;more");
+    EXPECT_EQ(back.xmlData, "plain words & <more");
+    EXPECT_EQ(back.ConvertToXMLString(), xml);
+}
+
+// Found by fuzzing the records' readers (fuzz/records_fuzzer.cpp): a text payload was read back
+// as its markup, so every write and read escaped it once more. The input's first byte picks the
+// command form; the rest is the document.
+TEST(MessageObjectXml, TextPayloadSettlesAfterOneRead) {
+    std::ifstream in(std::string(FONTSPANEL_TEST_DATA) + "/fuzz/records/command-text-payload.bin",
+                     std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string input = bytes.str();
+    ASSERT_GT(input.size(), 1u);
+    const MessageObject read(input.substr(1));
+    EXPECT_EQ(read.xmlData, "tdata>");
+    const std::string xml = read.ConvertToXMLString();
+    const MessageObject again(xml);
+    EXPECT_EQ(again.xmlData, read.xmlData);
+    EXPECT_EQ(again.ConvertToXMLString(), xml);
+    // An element payload, and one that starts with text, stay markup.
+    EXPECT_EQ(MessageObject("<command><xmlData><a>x &amp; y</a></xmlData></command>").xmlData,
+              "<a>x &amp; y</a>");
+    EXPECT_EQ(MessageObject("<command><xmlData>t &amp;<a/></xmlData></command>").xmlData,
+              "t &amp;");
 }
 
 TEST(MessageObjectXml, ReadingFlags) {

@@ -846,6 +846,11 @@ std::set<std::string> FakeHost::registeredTypes() const {
     return registered_;
 }
 
+void FakeHost::addRegisteredTypes(const std::set<std::string>& types) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registered_.insert(types.begin(), types.end());
+}
+
 void FakeHost::setRequireRegistration(bool require) {
     std::lock_guard<std::mutex> lock(mutex_);
     requireRegistration_ = require;

@@ -217,6 +217,9 @@ public:
     std::set<std::string> registeredTypes() const;
     // When set (the default), the command center drops queued types nobody registered.
     void setRequireRegistration(bool require);
+    // Types the plug-in registered with an earlier host in the same process (a plug-in that
+    // stays loaded registers once).
+    void addRegisteredTypes(const std::set<std::string>& types);
 
     // --- records
     std::vector<SentMessage> sent() const;

@@ -15,7 +15,7 @@ using fakehost::FakeHost;
 using fakehost::FakeSyncEngine;
 using namespace std::chrono_literals;
 
-constexpr int kRounds = 6;
+constexpr int kRounds = 16;  // each round is one shutdown (or unload) racing a render
 constexpr int kFamilies = 120;
 
 // Many families, so that a render takes long enough for the host to act during it.
