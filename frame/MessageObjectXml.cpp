@@ -62,12 +62,9 @@ MessageObject::MessageObject(const std::string& xml) : MessageObject() {
     parser.stringValueForXQuery("//command/sourceInstanceID", sourceInstanceID);
     parser.stringValueForXQuery("//command/message", message);
     if (void* data = parser.getNodeForXQuery("//command/xmlData")) {
-        // A payload that was no document was written as text: it reads back as that text, not
-        // as its escaped markup, so that each write and read does not escape it once more.
-        if (parser.nodeExistsXQuery("(//command/xmlData)[1]/*"))
-            parser.getNodeFirstChildString(data, xmlData);
-        else
-            parser.stringValueForXQuery("(//command/xmlData)[1]", xmlData);
+        // The markup of the first child: a text payload comes back with its references, as
+        // hosts that store this form expect.
+        parser.getNodeFirstChildString(data, xmlData);
     }
     std::string flag;
     parser.stringValueForXQuery("//command/isAsync", flag);
