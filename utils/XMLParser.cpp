@@ -145,14 +145,27 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
             ESKA_LOG(logger, kError, kComponent, "Error Description %s", error.c_str());
             return false;
         }
-        // Strict first: repairing silently loses text after a bare '&'.
+        // Strict first; then with bare '&'s kept as text, which libxml2's recovery would drop
+        // with the text after them; only then repaired, and a repair is never silent.
         DocPtr doc;
         if (!ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
-            std::string repairError;
-            if (!ParseDocument(data.data(), data.size(), nullptr, true, doc, repairError)) {
-                ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s", path.c_str());
-                ESKA_LOG(logger, kError, kComponent, "Error Description %s", repairError.c_str());
-                return false;
+            std::string kept;
+            const bool amended = KeepBareAmpersands(data, kept);
+            if (amended) data = std::move(kept);
+            if (!amended ||
+                !ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
+                std::string repairError;
+                if (!ParseDocument(data.data(), data.size(), nullptr, true, doc, repairError)) {
+                    ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s",
+                             path.c_str());
+                    ESKA_LOG(logger, kError, kComponent, "Error Description %s",
+                             repairError.c_str());
+                    return false;
+                }
+                ESKA_LOG(logger, kError, kComponent,
+                         "initWithXMLPath repaired %s, which is not well-formed XML; text may be "
+                         "changed or lost (%s)",
+                         path.c_str(), error.c_str());
             }
         }
         xmlDoc* raw = doc.get();

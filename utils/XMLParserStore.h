@@ -26,8 +26,15 @@ struct DocFree {
 struct NodeFree {
     void operator()(xmlNode* node) const { xmlFreeNode(node); }
 };
+// Frees a node list without reading its nodes: a list may outlive the nodes it names (deleted,
+// moved to another parser, or owned by a parser already destroyed), and xmlXPathFreeNodeSet
+// reads each node's type. Our lists never hold namespace nodes, the only kind a set owns.
 struct NodeSetFree {
-    void operator()(xmlNodeSet* set) const { xmlXPathFreeNodeSet(set); }
+    void operator()(xmlNodeSet* set) const {
+        if (set == nullptr) return;
+        xmlFree(set->nodeTab);
+        xmlFree(set);
+    }
 };
 struct XPathObjectFree {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
@@ -71,6 +78,11 @@ void EnsureLibraryInitialized();
 // `error` describes why and `doc` is left empty.
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
                    DocPtr& doc, std::string& error);
+
+// The text with every '&' that begins no well-formed reference written as "&amp;", outside
+// comments, CDATA sections, processing instructions and the document type declaration. False,
+// `out` untouched, when there is none (or the text is not in a byte-wise ASCII encoding).
+bool KeepBareAmpersands(std::string_view text, std::string& out);
 
 // XPath over a document from its document node. An error leaves `nodes` empty and sets
 // `error`; no match gives an empty, non-null set.
@@ -118,7 +130,8 @@ struct XMLParser::Store {
     // The store of the document a node belongs to, or null for a node no parser owns.
     static Store* of(const xmlNode* node);
 
-    // Members are destroyed bottom-up: detached nodes first, while their documents still live.
+    // Members are destroyed bottom-up: detached nodes first, while their documents still live;
+    // the lists never read the nodes they name, so their place in the order does not matter.
     xmlparser::DocPtr document;
     xmlparser::DocPtr scratch;
     std::vector<xmlparser::NodeSetPtr> lists;

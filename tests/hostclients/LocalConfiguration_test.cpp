@@ -127,6 +127,18 @@ TEST_F(LocalConfigTest, FileThatIsNotWellFormedIsRepaired) {
     EXPECT_EQ(prefs.getRedirectionUrl("http://cut.example/p"), "http://whole.example/p");
 }
 
+// A bare "&" is text its writer meant: the addresses are taken verbatim.
+TEST_F(LocalConfigTest, BareAmpersandsReadVerbatim) {
+    PrefsManagerWrapper prefs(&gateway, info);
+    HostNames(kData + "ampersand.xml");
+    ASSERT_TRUE(prefs.initLocalConfig());
+    EXPECT_EQ(prefs.getRedirectionUrl("http://a.example/p"), "https://b.example/q?x=1&y=2");
+    EXPECT_EQ(prefs.getRedirectionUrl("http://c.example/go"),
+              "https://d.example/go?next=/fonts&lang=en");
+    EXPECT_EQ(prefs.getNamespaceProperty("n", "k", "d"), "a&amp;b");
+    EXPECT_EQ(prefs.getNamespaceProperty("n", "ref", "d"), "c&amp;d");
+}
+
 TEST_F(LocalConfigTest, NullDefaultReadsAsEmpty) {
     PrefsManagerWrapper prefs(&gateway, info);
     HostNames(kData + "full.xml");

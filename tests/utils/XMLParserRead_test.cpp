@@ -516,7 +516,9 @@ TEST(XMLInit, InitWithXMLPath) {
         CapturingLogger log;
         XMLParser parser(&log);
         EXPECT_TRUE(parser.initWithXMLPath(kData + "broken.xml"));
-        EXPECT_TRUE(log.lines.empty());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, 40);
+        EXPECT_NE(log.lines[0].text.find("repaired " + kData + "broken.xml"), std::string::npos);
         std::string value;
         EXPECT_TRUE(parser.stringValueForXQuery("/config/a", value));
         EXPECT_EQ(value, "one");

@@ -83,7 +83,11 @@ struct ChildPlan {
 };
 
 void SendReport(int fd, char tag, int value) {
-    Report report{tag, value};
+    // Cleared whole: the padding after the tag goes through the pipe too.
+    Report report;
+    std::memset(&report, 0, sizeof report);
+    report.tag = tag;
+    report.value = value;
     ssize_t written;
     do {
         written = write(fd, &report, sizeof report);
