@@ -13,6 +13,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "utils/XMLParser.h"
+#include "utils/XMLParserStore.h"
 
 namespace {
 
@@ -187,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.getXMLString(out);
         return 0;
     }
+    // A well-formed document has no bare '&' for the repairing read to keep.
+    std::string amended;
+    if (ESKAUtils::xmlparser::KeepBareAmpersands(text, amended))
+        fuzz::Fail("a well-formed document would be amended", text);
     std::string xml;
     if (!parser.getXMLString(xml)) fuzz::Fail("a parsed document does not serialise", text);
     MustParse(xml, "a parsed document, serialised, does not parse again");
