@@ -188,6 +188,7 @@ public:
     // credentials needed, the dialog requested) or " " (empty address, nothing sent).
     std::string GetJumpURL(const std::string& address);
     // Appends the applet locale to the address in place, then GetJumpURL.
+    // The locale goes in percent-encoded (all but A-Za-z0-9-._~); appletLocale stays raw.
     void openSSOURL(std::string& address);
     // Each returns the analytics reply, the footer "Success".
     std::string handleBrowseGlyphoraClick();
