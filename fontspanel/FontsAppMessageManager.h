@@ -237,6 +237,8 @@ public:
     void addExtProcessRequest(const std::string& requestId, const MessageObject& request,
                               const std::string& state);
     static constexpr std::size_t kMaxExtProcessRequests = 64;
+    // Answers every pending request failure (the error word of the moment) and forgets it.
+    void answerPendingExtProcessRequestsFailure();
 
     // ---- Members, in order ----
 

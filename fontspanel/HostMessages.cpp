@@ -122,6 +122,8 @@ ProcessMessageOutput FontsAppMessageManager::dravikLaunched(const std::string& /
 ProcessMessageOutput FontsAppMessageManager::dravikTerminated(const std::string& /*xmlData*/) {
     FP_LOG(30, kComponent, "", "Inside dravikTerminated");
     syncProcessRunning = false;
+    // That engine will never answer the changes other programs asked for.
+    answerPendingExtProcessRequestsFailure();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -149,6 +151,8 @@ ProcessMessageOutput FontsAppMessageManager::proxyCredentialsUpdated(const std::
 ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*message*/) {
     FP_LOG(30, kComponent, "", "Inside SigningOut");
     isSignedIn = false;
+    // Before the reset, so that the word still tells a panel disabled for the user.
+    answerPendingExtProcessRequestsFailure();
 
     FP_LOG(30, kComponent, "", "Sending SigningOut message to UI");
     std::string signOut;
@@ -188,7 +192,6 @@ ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*m
         uiInitialized.store(false);
         viewInstanceList.clear();
     }
-    extProcessRequests.clear();  // dropped unanswered
 
     // The icon may still show "sync" for fonts that no longer exist.
     restoreNotificationIcon();
