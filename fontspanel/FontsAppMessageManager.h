@@ -147,6 +147,9 @@ public:
     void updateFontsStateBasedOnPref();
     void handleOfflineMode();
     void handleReload();
+    // Sync off, a view, the start decided, no answer outstanding, yet waiting for font info:
+    // nothing else would ask for it, so FontsInfoRequest once.
+    void requestFontsInfoIfLeftWaiting();
 
     // ---- Host and user-interface messages ----
 

@@ -78,7 +78,10 @@ ProcessMessageOutput FontsAppMessageManager::Init(const MessageObject& message) 
         viewInstanceList.insert(instanceId);
     }
     switchUI();
-    if (FontsInfoWanted(*this)) FontsInfoRequest();
+    if (FontsInfoWanted(*this))
+        FontsInfoRequest();
+    else
+        requestFontsInfoIfLeftWaiting();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -92,7 +95,10 @@ ProcessMessageOutput FontsAppMessageManager::ShowView(const std::string& xmlData
         FP_LOG(30, kComponent, "", "ShowView called with focus on fonts panel");
         panelVisible = true;
         if (errorPinShown.load()) FontsPanel::setPinStatus(false);
-        if (FontsInfoWanted(*this)) FontsInfoRequest();
+        if (FontsInfoWanted(*this))
+            FontsInfoRequest();
+        else
+            requestFontsInfoIfLeftWaiting();
         switchUI();
         sendAsyncMessageToApplet("HomePanel_BL", "1.0", "UpdatePanelsVisitedStatus",
                                  std::string("<TabId>") + "FontsPanel_BL" + "</TabId>");
