@@ -50,7 +50,7 @@ protected:
     }
 };
 
-// The road: sync off, the view closes and opens again. "Init" finds the waiting flag
+// The main road to sync off, then the view closes and opens again. "Init" finds the waiting flag
 // that "OnUIQuit" raised and asks once; the answer brings the sync-off screen back.
 TEST_F(WaitingRoadTest, ViewReopenedWhileSyncIsOffShowsTheSyncOffScreen) {
     startWithSyncOff();
