@@ -1,6 +1,9 @@
 // Sync status for other programs: their questions whether font sync is on, and
 // their requests to turn it on or off, answered through the command center to
 // the program that asked.
+#include <map>
+#include <string>
+
 #include "fontspanel/FontsAppMessageManager.h"
 #include "frame/Logging.h"
 #include "hostclients/CmdCntrClient.h"
@@ -209,4 +212,17 @@ void FontsAppMessageManager::addExtProcessRequest(const std::string& requestId,
             it = extProcessRequests.count(it->first) != 0 ? std::next(it)
                                                           : extProcessRequestSequence.erase(it);
     }
+}
+
+void FontsAppMessageManager::answerPendingExtProcessRequestsFailure() {
+    if (extProcessRequests.empty()) return;
+    FP_LOG(30, kComponent, "", "Answering %zu pending requests of other programs with failure",
+           extProcessRequests.size());
+    // Taken out first: a later engine answer finds no entry, so nobody is answered twice.
+    std::map<std::string, ExtProcessInfo> pending;
+    pending.swap(extProcessRequests);
+    extProcessRequestOrder.clear();
+    extProcessRequestSequence.clear();
+    for (const auto& entry : pending)
+        setGlyphoraFontsSyncStatusResponeHandler(false, entry.first, entry.second.requestMessage);
 }

@@ -163,6 +163,8 @@ void OffOutcome(FontsAppMessageManager& c) {
         SetStates(c, c.defaultFontsSyncForUser.load() == 1 ? StartSync : FontsPanelState::SyncOff);
     ScreenRefresh(c);
     c.defaultFontsSyncForUser.store(9999);
+    // A refused turn-on, or a turn-off before any font info came, leaves the waiting flag up.
+    c.requestFontsInfoIfLeftWaiting();
 }
 
 }  // namespace
@@ -309,4 +311,14 @@ void FontsAppMessageManager::handleReload() {
     panelVisible = false;
     errorPinShown.store(false);
     updateFontsStateBasedOnPref();
+}
+
+void FontsAppMessageManager::requestFontsInfoIfLeftWaiting() {
+    if (!isSyncOff.load() || !waitingForSyncEngine.load()) return;
+    // Before the start decision, and while the engine is still to answer a change, what comes
+    // next decides the screen and asks for font info when it is wanted.
+    if (!syncProcessRunning || !isSignedIn || !userContextReceived || awaitingPrefsResponse) return;
+    if (!HasView(*this)) return;
+    FP_LOG(30, kComponent, "", "Sync is off and the panel waits: asking for font info once");
+    FontsInfoRequest();
 }

@@ -147,6 +147,9 @@ public:
     void updateFontsStateBasedOnPref();
     void handleOfflineMode();
     void handleReload();
+    // Sync off, a view, the start decided, no answer outstanding, yet waiting for font info:
+    // nothing else would ask for it, so FontsInfoRequest once.
+    void requestFontsInfoIfLeftWaiting();
 
     // ---- Host and user-interface messages ----
 
@@ -188,6 +191,7 @@ public:
     // credentials needed, the dialog requested) or " " (empty address, nothing sent).
     std::string GetJumpURL(const std::string& address);
     // Appends the applet locale to the address in place, then GetJumpURL.
+    // The locale goes in percent-encoded (all but A-Za-z0-9-._~); appletLocale stays raw.
     void openSSOURL(std::string& address);
     // Each returns the analytics reply, the footer "Success".
     std::string handleBrowseGlyphoraClick();
@@ -236,6 +240,8 @@ public:
     void addExtProcessRequest(const std::string& requestId, const MessageObject& request,
                               const std::string& state);
     static constexpr std::size_t kMaxExtProcessRequests = 64;
+    // Answers every pending request failure (the error word of the moment) and forgets it.
+    void answerPendingExtProcessRequestsFailure();
 
     // ---- Members, in order ----
 

@@ -78,7 +78,10 @@ ProcessMessageOutput FontsAppMessageManager::Init(const MessageObject& message) 
         viewInstanceList.insert(instanceId);
     }
     switchUI();
-    if (FontsInfoWanted(*this)) FontsInfoRequest();
+    if (FontsInfoWanted(*this))
+        FontsInfoRequest();
+    else
+        requestFontsInfoIfLeftWaiting();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -92,7 +95,10 @@ ProcessMessageOutput FontsAppMessageManager::ShowView(const std::string& xmlData
         FP_LOG(30, kComponent, "", "ShowView called with focus on fonts panel");
         panelVisible = true;
         if (errorPinShown.load()) FontsPanel::setPinStatus(false);
-        if (FontsInfoWanted(*this)) FontsInfoRequest();
+        if (FontsInfoWanted(*this))
+            FontsInfoRequest();
+        else
+            requestFontsInfoIfLeftWaiting();
         switchUI();
         sendAsyncMessageToApplet("HomePanel_BL", "1.0", "UpdatePanelsVisitedStatus",
                                  std::string("<TabId>") + "FontsPanel_BL" + "</TabId>");
@@ -122,6 +128,8 @@ ProcessMessageOutput FontsAppMessageManager::dravikLaunched(const std::string& /
 ProcessMessageOutput FontsAppMessageManager::dravikTerminated(const std::string& /*xmlData*/) {
     FP_LOG(30, kComponent, "", "Inside dravikTerminated");
     syncProcessRunning = false;
+    // That engine will never answer the changes other programs asked for.
+    answerPendingExtProcessRequestsFailure();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -149,6 +157,8 @@ ProcessMessageOutput FontsAppMessageManager::proxyCredentialsUpdated(const std::
 ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*message*/) {
     FP_LOG(30, kComponent, "", "Inside SigningOut");
     isSignedIn = false;
+    // Before the reset, so that the word still tells a panel disabled for the user.
+    answerPendingExtProcessRequestsFailure();
 
     FP_LOG(30, kComponent, "", "Sending SigningOut message to UI");
     std::string signOut;
@@ -188,7 +198,6 @@ ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*m
         uiInitialized.store(false);
         viewInstanceList.clear();
     }
-    extProcessRequests.clear();  // dropped unanswered
 
     // The icon may still show "sync" for fonts that no longer exist.
     restoreNotificationIcon();

@@ -18,16 +18,18 @@ const char* const kMaskScreenLearnMorePath = "d/cc33252ec5?locale=";
 const char* const kConflictHelpPath = "d/d8884052b0?locale=";
 const char* const kDownloadFailedHelpPath = "d/2a48517bd2?locale=";
 
+// The bytes an address carries as they are in any of its parts.
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
 // A family URL comes from font info; bytes outside this set would change the address it is
 // placed in ("&", "#", blanks), so they travel percent-encoded. "%" stays: an address that is
 // already encoded passes unchanged.
 bool IsSafeInFamilyUrl(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    if (IsUnreserved(c)) return true;
     switch (c) {
-        case '-':
-        case '.':
-        case '_':
-        case '~':
         case ':':
         case '/':
         case '?':
@@ -49,13 +51,14 @@ bool IsSafeInFamilyUrl(unsigned char c) {
     }
 }
 
-std::string EncodeFamilyUrl(const std::string& url) {
+// Every byte that `keep` refuses as %XX, upper-case hex.
+std::string PercentEncode(const std::string& text, bool (*keep)(unsigned char)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
-    encoded.reserve(url.size());
-    for (char ch : url) {
+    encoded.reserve(text.size());
+    for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (IsSafeInFamilyUrl(c)) {
+        if (keep(c)) {
             encoded.push_back(ch);
         } else {
             encoded.push_back('%');
@@ -131,7 +134,9 @@ std::string FontsAppMessageManager::GetJumpURL(const std::string& address) {
 }
 
 void FontsAppMessageManager::openSSOURL(std::string& address) {
-    address += appletLocale;
+    // The locale is the host's reply, taken as it came; as the last query value it must not
+    // add parameters or a fragment to the address ("&", "#"), so only unreserved bytes stay.
+    address += PercentEncode(appletLocale, IsUnreserved);
     GetJumpURL(address);
 }
 
@@ -172,7 +177,8 @@ void FontsAppMessageManager::openURLOnFontFamilyClick(const std::string& familyU
     const std::string url = familyUrl;
     lastClickedFontFamilyURL = url;
     lastURLClickedState = kLastClickFontFamily;
-    std::string address = libraryRoot() + "i?url=" + EncodeFamilyUrl(url) + "&locale=";
+    std::string address =
+        libraryRoot() + "i?url=" + PercentEncode(url, IsSafeInFamilyUrl) + "&locale=";
     openSSOURL(address);
 }
 

@@ -36,18 +36,13 @@ MessageObject ContainerClient::makeMessage(const std::string& message, const std
 std::string ContainerClient::sendMessageFromClient(const std::string& message,
                                                    const std::string& xmlData, bool isAsync,
                                                    bool mainThread) {
-    // A client made without a gateway answers as a host without a send callback would.
-    if (gateway == nullptr) return "";
-    return gateway->sendMessageToHost(makeMessage(message, xmlData, isAsync, mainThread));
+    return sendMessageFromClient(makeMessage(message, xmlData, isAsync, mainThread));
 }
 
-std::string ContainerClient::sendUnloggedMessageFromClient(const std::string& message,
-                                                           const std::string& xmlData, bool isAsync,
-                                                           bool mainThread) {
+std::string ContainerClient::sendMessageFromClient(const MessageObject& command) {
+    // A client made without a gateway answers as a host without a send callback would.
     if (gateway == nullptr) return "";
-    MessageObject object = makeMessage(message, xmlData, isAsync, mainThread);
-    object.enableLog = false;
-    return gateway->sendMessageToHost(object);
+    return gateway->sendMessageToHost(command);
 }
 
 void ContainerClient::fillClientInfo(ActionReceiverClientInfo& info) const {
@@ -118,13 +113,11 @@ bool ContainerClient::disableMainWindowToHide() {
 }
 
 int ContainerClient::openORVJumpUrl(ORVJumpUrlData& data) {
-    const std::string xml = data.toXmlString();
+    MessageObject command = makeMessage("OpenORVJumpURL", data.toXmlString(), false, false);
     // The host logs what it is sent unless told not to; proxy credentials must stay out of it.
-    const bool carriesCredentials = !data.proxyUserName.empty() || !data.proxyPassword.empty();
-    const std::string reply =
-        carriesCredentials ? sendUnloggedMessageFromClient("OpenORVJumpURL", xml, false, false)
-                           : sendMessageFromClient("OpenORVJumpURL", xml, false, false);
-    return StringUtils::NativeStringToInt(reply, nullptr);
+    // The choice travels on the command, so a client that replaces the delivery keeps it.
+    command.enableLog = data.proxyUserName.empty() && data.proxyPassword.empty();
+    return StringUtils::NativeStringToInt(sendMessageFromClient(command), nullptr);
 }
 
 void ContainerClient::doHostFileSanityCheckAndShowErrorIfAny(const std::string& data) {

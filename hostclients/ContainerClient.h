@@ -30,11 +30,15 @@ public:
     ContainerClient(const ContainerClient&) = delete;
     ContainerClient& operator=(const ContainerClient&) = delete;
 
-    // Every command goes through here; a derived class may replace how commands are delivered.
-    // Returns the host's reply, "" when it gives none.
-    virtual std::string sendMessageFromClient(const std::string& message,
-                                              const std::string& xmlData, bool isAsync,
-                                              bool mainThread);
+    // Addresses one command to the container and hands it to the virtual form below. Returns
+    // the host's reply, "" when it gives none.
+    std::string sendMessageFromClient(const std::string& message, const std::string& xmlData,
+                                      bool isAsync, bool mainThread);
+
+    // Every command goes through here, addressed and complete; a derived class may replace how
+    // commands are delivered. `command.enableLog` false asks the host to keep the command out
+    // of its log (a jump URL with proxy credentials). Returns the host's reply, "" for none.
+    virtual std::string sendMessageFromClient(const MessageObject& command);
 
     // Copies the client identity into the record's receiver block, replacing what it held.
     void fillClientInfo(ActionReceiverClientInfo& info) const;
@@ -88,12 +92,6 @@ public:
     bool showHeaderBar(HeaderBarData& data);
 
 protected:
-    // As sendMessageFromClient, with the message's log flag off: for payloads that carry
-    // credentials, which the host must not write to its log.
-    virtual std::string sendUnloggedMessageFromClient(const std::string& message,
-                                                      const std::string& xmlData, bool isAsync,
-                                                      bool mainThread);
-
     std::string clientId;
     std::string clientVersion;
     std::string clientInstanceId;

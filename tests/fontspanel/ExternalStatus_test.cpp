@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,67 @@ TEST_F(ExternalStatusTest, PendingRequestsAreBounded) {
     }
     EXPECT_LE(c->extProcessRequestOrder.size(), 2 * limit + 1);
     EXPECT_LE(c->extProcessRequestSequence.size(), 2 * limit + 1);
+}
+
+// Two programs' changes pending at once: "OnUIQuit" ends the wait for the engine and keeps the
+// first entry, so the second is taken too.
+TEST_F(ExternalStatusTest, SignOutAndTheSyncProcessEndAnswerPendingChangesFailure) {
+    const struct {
+        const char* name;
+        bool signOut;  // else the sync process ends
+        bool enabled;  // fonts still enabled for the user when it happens
+        const char* word;
+    } cases[] = {
+        {"sign-out", true, true, "SignInPending"},
+        {"sign-out, fonts disabled", true, false, "FontsDisabledForUser"},
+        {"sync process ends", false, true, "UnresponsivePlugin"},
+        {"sync process ends, fonts disabled", false, false, "FontsDisabledForUser"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        testhost::Reset();
+        apply({true, true, true, false, false});
+        c->extProcessRequests.clear();
+        c->setGlyphoraFontsSyncStatusRequestHandler(ChangeRequest("svx-1", "off", "SVXP"));
+        c->OnUIQuit(Request("OnUIQuit", "FontsPanel_UI-1"));
+        EXPECT_EQ(c->extProcessRequests.size(), 1u);  // "OnUIQuit" keeps it
+        c->setGlyphoraFontsSyncStatusRequestHandler(ChangeRequest("libs-1", "off", "LIBS"));
+        ASSERT_EQ(c->extProcessRequests.size(), 2u);
+        ASSERT_TRUE(SentNamed(kChangeAnswer).empty());
+
+        c->fontsEnabledForUser = k.enabled;
+        if (k.signOut)
+            c->SigningOut(Request("SigningOut", ""));
+        else
+            c->dravikTerminated("");
+        EXPECT_TRUE(c->extProcessRequests.empty());
+        EXPECT_TRUE(c->extProcessRequestOrder.empty());
+        EXPECT_TRUE(c->extProcessRequestSequence.empty());
+        // Each to its own sender.
+        ASSERT_EQ(SentNamed(kChangeAnswer).size(), 2u);
+        std::set<std::string> ids;
+        for (const auto& m : SentNamed(kChangeAnswer)) {
+            auto doc = Parse(m.xmlData);
+            ASSERT_TRUE(doc);
+            const std::string id = doc->childText("request-id");
+            EXPECT_EQ(m.targetID, id == "svx-1" ? "SVXP" : "LIBS");
+            EXPECT_EQ(doc->childText("status"), "failure");
+            ASSERT_NE(doc->child("error"), nullptr);
+            EXPECT_EQ(doc->child("error")->attributes.at("id"), k.word);
+            EXPECT_EQ(doc->child("error")->attributes.at("msg"), "");
+            EXPECT_EQ(m.targetVersion, "2.5");
+            EXPECT_EQ(m.targetInstanceID, "");
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids, (std::set<std::string>{"libs-1", "svx-1"}));
+
+        // The engine answers late: nobody is answered a second time.
+        testhost::Reset();
+        for (const char* id : {"svx-1", "libs-1"})
+            c->UpdatePreferencesResponse("<response><status>success</status><requestId>" +
+                                         std::string(id) + "</requestId></response>");
+        EXPECT_TRUE(SentNamed(kChangeAnswer).empty());
+    }
 }
 
 TEST_F(ExternalStatusTest, ErrorWords) {

@@ -574,6 +574,65 @@ TEST_F(SyncTest, FontsInfoRequestMakesItsIdOnce) {
         LoggedInOrder({"Handling FontsInfoRequest", "Sending FontsInfoRequest msg to Quillcast"}));
 }
 
+// While sync is off the panel never stays waiting for font info nobody asked for; before the
+// start decision, and while a change awaits the engine's answer, what comes next decides.
+TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
+    struct Case {
+        const char* name;
+        bool syncOff, waiting, running, signedIn, context, awaiting, view;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"left waiting", true, true, true, true, true, false, true, true},
+        {"not waiting", true, false, true, true, true, false, true, false},
+        {"sync on", false, true, true, true, true, false, true, false},
+        {"no sync process", true, true, false, true, true, false, true, false},
+        {"not signed in", true, true, true, false, true, false, true, false},
+        {"no user context", true, true, true, true, false, false, true, false},
+        {"an answer outstanding", true, true, true, true, true, true, true, false},
+        {"no view", true, true, true, true, true, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testhost::Reset();
+        {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->viewInstanceList.clear();
+        }
+        if (k.view) AddView();
+        c->isSyncOff = k.syncOff;
+        c->waitingForSyncEngine = k.waiting;
+        c->syncProcessRunning = k.running;
+        c->isSignedIn = k.signedIn;
+        c->userContextReceived = k.context;
+        c->awaitingPrefsResponse = k.awaiting;
+        c->requestFontsInfoIfLeftWaiting();
+        EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), k.asks ? 1u : 0u);
+        EXPECT_EQ(CountLog("Sync is off and the panel waits: asking for font info once"),
+                  k.asks ? 1 : 0);
+        EXPECT_EQ(c->waitingForSyncEngine.load(), k.waiting);  // the answer clears it
+    }
+}
+
+// A refused turn-on after the start decision: the answer asks for font info once, and that
+// font info shows the sync-off screen.
+TEST_F(SyncTest, RefusedTurnOnAfterTheStartAsksForFontInfoOnce) {
+    AddView();
+    c->syncProcessRunning = true;
+    c->isSignedIn = true;
+    c->userContextReceived = true;
+    c->SyncOn();
+    testhost::Reset();
+    c->UpdatePreferencesResponse(Answer(kOn, "failure"));
+    EXPECT_EQ(Screens(), (std::vector<std::string>{"WaitingScreen"}));
+    EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), 1u);
+
+    testhost::Reset();
+    c->FontsInfoResponse(paneltest::ReadFixture("statuses.xml"));
+    c->UpdateUI();
+    EXPECT_EQ(Screens(), (std::vector<std::string>{"SyncOffScreen"}));
+}
+
 TEST_F(SyncTest, FirstDecisionWaitsForTheSyncProcessSignInAndUserContext) {
     struct Case {
         bool running, signedIn, context;

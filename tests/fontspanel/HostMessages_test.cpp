@@ -719,10 +719,23 @@ TEST_F(HostMessagesTest, SigningOutTellsTheInterfaceAndEmptiesTheModel) {
     EXPECT_TRUE(families().empty());
     EXPECT_TRUE(c->extProcessRequests.empty());
     EXPECT_FALSE(c->awaitingPrefsResponse);
-    // The pending request is dropped without an answer.
-    for (const auto& m : testhost::Sent()) EXPECT_NE(m.targetType, "CmdCtr") << m.message;
+    // The pending request is answered failure before the reset, never dropped.
+    auto answers = SentNamed("vtrproduct.fonts.setGlyphoraFontsSyncStatusResponse");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].targetType, "CmdCtr");
+    auto answer = Parse(answers[0].xmlData);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->childText("request-id"), "ext-1");
+    EXPECT_EQ(answer->childText("status"), "failure");
+    ASSERT_NE(answer->child("error"), nullptr);
+    EXPECT_EQ(answer->child("error")->attributes.at("id"), "SignInPending");
     const std::vector<std::string> expected = {
-        "Inside SigningOut", "Sending SigningOut message to UI", "Font Structures Erased",
+        "Inside SigningOut",
+        "Answering 1 pending requests of other programs with failure",
+        "Handling setGlyphoraFontsSyncStatusRespone for external process",
+        "Inside getFontsPanelErrorState",
+        "Sending SigningOut message to UI",
+        "Font Structures Erased",
         "Inside resetLastURLClickedState"};
     std::vector<std::string> lines = paneltest::LogTexts();
     EXPECT_EQ(lines, expected);

@@ -297,6 +297,84 @@ TEST_F(WebLinksTest, FamilyUrlIsEncodedOnceAndKeptRaw) {
     }
 }
 
+// The locale is the host's reply as it came; in an address it is percent-encoded, every byte
+// outside A-Za-z0-9-._~, so it can add no parameter or fragment. Every address with "locale="
+// gets it so; the member keeps the reply.
+TEST_F(WebLinksTest, LocaleIsPercentEncodedInEveryAddress) {
+    const struct {
+        std::string locale;
+        std::string inAddress;
+    } locales[] = {
+        {"en_US", "en_US"},
+        {"zh_TW", "zh_TW"},
+        {"pt-BR", "pt-BR"},
+        {"a~b.c", "a~b.c"},
+        {"en_US&redirect=https://x.example/#", "en_US%26redirect%3Dhttps%3A%2F%2Fx.example%2F%23"},
+        {" en US ", "%20en%20US%20"},
+        {"\t\n", "%09%0A"},
+        {"fr_FR\xC3\xA9", "fr_FR%C3%A9"},
+        {"de\xFF", "de%FF"},
+        {"%", "%25"},
+        {"en%5FUS", "en%255FUS"},
+        {"<locale/>", "%3Clocale%2F%3E"},
+        {"a+b;c", "a%2Bb%3Bc"},
+    };
+    const struct {
+        const char* name;
+        std::function<void(FontsAppMessageManager&)> open;
+        std::string addressBeforeLocale;
+    } links[] = {
+        {"browse", [](FontsAppMessageManager& m) { m.handleBrowseGlyphoraClick(); },
+         kRoot + "d/dd01e5bd12?locale="},
+        {"get more", [](FontsAppMessageManager& m) { m.handleGetMoreFontsClick(); },
+         kRoot + "d/dd01e5bd12?locale="},
+        {"manage", [](FontsAppMessageManager& m) { m.handleManageFontsClick(); },
+         kRoot + "d/c584715345?locale="},
+        {"footer", [](FontsAppMessageManager& m) { m.handleFooterLinkClick(); },
+         kRoot + "d/e835121358?locale="},
+        {"mask screen", [](FontsAppMessageManager& m) { m.handleLearnMoreClickOnMaskScreen(); },
+         kRoot + "d/cc33252ec5?locale="},
+        {"conflict help",
+         [](FontsAppMessageManager& m) {
+             m.ErrorDialogCallBack("<e><errorType>conflict</errorType></e>");
+         },
+         kRoot + "d/d8884052b0?locale="},
+        {"download help",
+         [](FontsAppMessageManager& m) {
+             m.ErrorDialogCallBack("<e><errorType>downloadFailed</errorType></e>");
+         },
+         kRoot + "d/2a48517bd2?locale="},
+        {"family",
+         [](FontsAppMessageManager& m) { m.openURLOnFontFamilyClick("https://f.example/a"); },
+         kRoot + "i?url=https://f.example/a&locale="},
+    };
+    for (const auto& locale : locales) {
+        for (const auto& link : links) {
+            SCOPED_TRACE(std::string(link.name) + " with locale '" + locale.locale + "'");
+            testhost::Reset();
+            ContainerAnswers("190");  // kept for the replay
+            c->appletLocale = locale.locale;
+            c->resetLastURLClickedState();
+            link.open(*c);
+            const std::string address = link.addressBeforeLocale + locale.inAddress;
+            ASSERT_EQ(Opened(), std::vector<std::string>{address});
+            EXPECT_EQ(c->appletLocale, locale.locale);
+            // A replay appends it encoded once more, never twice over.
+            if (c->lastURLClickedState != kLastClickNone) {
+                c->handleNetworkIssuePrevButtonClick();
+                EXPECT_EQ(Opened(), (std::vector<std::string>{address, address}));
+            }
+        }
+    }
+    // The support page takes no locale at all.
+    testhost::Reset();
+    ContainerAnswers("0");
+    c->appletLocale = "en_US&x=1";
+    c->ErrorDialogCallBack("<e><errorType>getHelp</errorType></e>");
+    EXPECT_EQ(Opened(), std::vector<std::string>{kSupport});
+    c->appletLocale = "en_US";
+}
+
 TEST_F(WebLinksTest, SupportPageHasNoLocaleAndKeepsTheRememberedLink) {
     LoadRedirections();  // the support page is never redirected
     const char* const data[] = {"<errorType>getHelp</errorType>", "", "not xml", "<a/>",

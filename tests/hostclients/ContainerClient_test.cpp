@@ -48,17 +48,16 @@ public:
 class CapturingClient : public ContainerClient {
 public:
     using ContainerClient::ContainerClient;
-    std::string sendMessageFromClient(const std::string& message, const std::string& xmlData, bool,
-                                      bool) override {
-        calls.push_back(message + "|" + xmlData);
-        return message == "OpenORVJumpURL" ? "7" : "true";
-    }
-    std::string sendUnloggedMessageFromClient(const std::string& message, const std::string&, bool,
-                                              bool) override {
-        calls.push_back("unlogged " + message);
-        return "0";
+    using ContainerClient::sendMessageFromClient;
+    std::string sendMessageFromClient(const MessageObject& command) override {
+        calls.push_back((command.enableLog ? "" : "unlogged ") + command.message + "|" +
+                        command.xmlData);
+        commands.push_back(command);
+        if (command.message != "OpenORVJumpURL") return "true";
+        return command.enableLog ? "7" : "0";
     }
     std::vector<std::string> calls;
+    std::vector<MessageObject> commands;
 };
 
 TEST_F(ContainerClientTest, ShowProxyDialogMessageFields) {
@@ -503,8 +502,128 @@ TEST_F(ContainerClientTest, EveryCommandGoesThroughTheOverridableSend) {
     EXPECT_EQ(capture.calls[0], "ShowProxyDialog|<container/>");
     EXPECT_EQ(capture.calls[1], "ChangeNotificationIcon|" + icon.toXmlString());
     EXPECT_EQ(capture.calls[2], "OpenORVJumpURL|" + plain.toXmlString());
-    EXPECT_EQ(capture.calls[3], "unlogged OpenORVJumpURL");
+    EXPECT_EQ(capture.calls[3], "unlogged OpenORVJumpURL|" + withUser.toXmlString());
     EXPECT_TRUE(testhost::Sent().empty());
+}
+
+// A derived client that replaces the delivery sees every command of the table, addressed as
+// the base would send it, and the log choice of each: only a jump URL that carries proxy
+// credentials goes unlogged.
+TEST_F(ContainerClientTest, DerivedClientSeesEveryCommandWithItsLogChoice) {
+    struct Case {
+        const char* name;
+        const char* message;
+        std::function<void(ContainerClient&)> command;
+        bool enableLog;
+    };
+    auto jump = [](const char* user, const char* password) {
+        return [user, password](ContainerClient& c) {
+            ORVJumpUrlData data;
+            data.redirectURI = "https://fonts.example/d/x?locale=en_US";
+            data.proxyUserName = user;
+            data.proxyPassword = password;
+            c.openORVJumpUrl(data);
+        };
+    };
+    const Case cases[] = {
+        {"jump, no credentials", "OpenORVJumpURL", jump("", ""), true},
+        {"jump, user and password", "OpenORVJumpURL", jump("u", "s3cret-pw"), false},
+        {"jump, user only", "OpenORVJumpURL", jump("u", ""), false},
+        {"jump, password only", "OpenORVJumpURL", jump("", "s3cret-pw"), false},
+        {"proxy dialog", "ShowProxyDialog", [](ContainerClient& c) { c.ShowProxyDialog(); }, true},
+        {"launch jump", "LaunchORVJumpURL",
+         [](ContainerClient& c) { c.launchORVJumpUrl("https://x.example/"); }, true},
+        {"proxy credentials", "GetProxyCredentials",
+         [](ContainerClient& c) {
+             ProxyCredentials creds;
+             c.getProxyCredentials(creds);
+         },
+         true},
+        {"profile", "GetUserProfileXml",
+         [](ContainerClient& c) {
+             std::string xml;
+             c.getProfileDataXml(xml);
+         },
+         true},
+        {"PII", "showPII", [](ContainerClient& c) { c.showPII(); }, true},
+        {"host file check", "DoHostFileSanityCheckAndShowErrorIfAny",
+         [](ContainerClient& c) { c.doHostFileSanityCheckAndShowErrorIfAny("<hosts/>"); }, true},
+        {"host file bar", "RemoveHostFileIssueUIBar",
+         [](ContainerClient& c) { c.removeHostFileIssueUIBar(); }, true},
+        {"self-update", "DoSelfUpdate",
+         [](ContainerClient& c) {
+             SelfUpdateData data;
+             c.doSelfUpdate(data);
+         },
+         true},
+        {"alert with list", "ShowAlertWithList",
+         [](ContainerClient& c) {
+             AlertWithListData data;
+             c.showAlertWithList(data);
+         },
+         true},
+        {"notification icon", "ChangeNotificationIcon",
+         [](ContainerClient& c) {
+             NotificationIconData data;
+             c.changeNotificationIcon(data);
+         },
+         true},
+        {"tray", "ShowTrayNotification",
+         [](ContainerClient& c) {
+             TrayNotificationData data;
+             c.showTrayNotification(data, false);
+         },
+         true},
+        {"pin", "PinNavigationTab",
+         [](ContainerClient& c) {
+             PinData data;
+             c.pinNavigationTab(data);
+         },
+         true},
+        {"open file", "ShowFileOpenDialog", [](ContainerClient& c) { c.ShowFileOpenDialog(); },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testhost::Reset();
+        CapturingClient capture(kPanelInfo, &gateway);
+        k.command(capture);
+        ASSERT_EQ(capture.commands.size(), 1u);
+        const MessageObject& m = capture.commands[0];
+        EXPECT_EQ(m.message, k.message);
+        EXPECT_EQ(m.enableLog, k.enableLog);
+        EXPECT_EQ(m.targetType, "Applet");
+        EXPECT_EQ(m.targetID, "Z8Container_BL");
+        EXPECT_EQ(m.targetVersion, "1.0");
+        EXPECT_EQ(m.targetInstanceID, "");
+        EXPECT_EQ(m.sourceID, "FontsPanel_BL");
+        EXPECT_EQ(m.sourceVersion, "1.0");
+        EXPECT_EQ(m.sourceInstanceID, "I1");
+        EXPECT_EQ(m.requestID, "");
+        EXPECT_FALSE(m.isMsgExternal);
+        EXPECT_TRUE(testhost::Sent().empty());  // the derived client delivered it, not the host
+    }
+}
+
+// What the derived client hands on reaches the host with its log choice: the base delivery of
+// a built command is the host's send, unchanged.
+TEST_F(ContainerClientTest, BaseDeliveryOfABuiltCommandKeepsItsLogChoice) {
+    for (const bool enableLog : {true, false}) {
+        SCOPED_TRACE(enableLog);
+        testhost::Reset();
+        Reply("OpenORVJumpURL", "0");
+        MessageObject command;
+        command.targetType = "Applet";
+        command.targetID = "Z8Container_BL";
+        command.message = "OpenORVJumpURL";
+        command.xmlData = "<JumpUrlData/>";
+        command.enableLog = enableLog;
+        EXPECT_EQ(client.sendMessageFromClient(command), "0");
+        const testhost::SentMessage m = OnlySent();
+        EXPECT_EQ(m.message, "OpenORVJumpURL");
+        EXPECT_EQ(m.enableLog, enableLog);
+        EXPECT_EQ(m.targetID, "Z8Container_BL");
+    }
 }
 
 // The panel sends the notification icon from its update thread while the host thread sends other

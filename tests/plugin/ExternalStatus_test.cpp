@@ -43,6 +43,49 @@ protected:
         return found;
     }
 
+    // Two programs' turn-off requests pending at once; the engine's answers wait in the queue.
+    // "OnUIQuit" ends the wait for the first answer and keeps its entry, so the second is taken.
+    void twoPendingChanges() {
+        ASSERT_EQ(host.initialize(), 0);
+        signInWithSyncOn();
+        const size_t mark = host.sentCount();
+        deliver(changeRequest("libs-1", "off", "LIBS", "1.5"));
+        deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
+        deliver(changeRequest("svx-1", "off", "SVXP", "3.0"));
+        EXPECT_EQ(preferenceRequestsSince(mark), (std::vector<std::pair<std::string, std::string>>{
+                                                     {"OFF", "libs-1"}, {"OFF", "svx-1"}}));
+        EXPECT_TRUE(answersTo(kChangeAnswer, mark, "LIBS").empty());
+        EXPECT_TRUE(answersTo(kChangeAnswer, mark, "SVXP").empty());
+        EXPECT_EQ(host.queued().size(), 2u);
+    }
+
+    // The change answers from `from` on: one to each program, failure with `word`.
+    void expectBothAnsweredFailure(size_t from, const std::string& word) {
+        const auto toLibs = answersTo(kChangeAnswer, from, "LIBS");
+        const auto toSvxp = answersTo(kChangeAnswer, from, "SVXP");
+        ASSERT_EQ(toLibs.size(), 1u);
+        ASSERT_EQ(toSvxp.size(), 1u);
+        EXPECT_EQ(toLibs[0].message.targetVersion, "1.5");
+        EXPECT_EQ(toSvxp[0].message.targetVersion, "3.0");
+        EXPECT_EQ(Value(toLibs[0].message.xmlData, "/response/request-id"), "libs-1");
+        EXPECT_EQ(Value(toSvxp[0].message.xmlData, "/response/request-id"), "svx-1");
+        for (const auto* answer : {&toLibs[0], &toSvxp[0]}) {
+            EXPECT_EQ(answer->message.targetType, "CmdCtr");
+            EXPECT_EQ(answer->message.targetInstanceID, "");
+            EXPECT_EQ(Value(answer->message.xmlData, "/response/status"), "failure");
+            EXPECT_EQ(Value(answer->message.xmlData, "/response/error/@id"), word);
+            EXPECT_EQ(Value(answer->message.xmlData, "/response/error/@msg"), "");
+        }
+    }
+
+    std::vector<fakehost::SentMessage> answersTo(const std::string& name, size_t from,
+                                                 const std::string& to) const {
+        std::vector<fakehost::SentMessage> found;
+        for (const auto& s : sentSince(from))
+            if (s.message.message == name && s.message.targetID == to) found.push_back(s);
+        return found;
+    }
+
     void signInWithSyncOn() {
         deliver(host.message("dravikLaunched"));
         deliver(host.message("SignInComplete", SignInData()));
@@ -148,6 +191,56 @@ TEST_F(ExternalStatusRoadTest, BadRequestsAreRefused) {
     EXPECT_TRUE(preferenceRequestsSince(mark).empty());
     host.deliverQueued();
     EXPECT_EQ(host.engine().syncStatus(), "ON");
+}
+
+// At sign-out both pending requesters are answered failure ("SignInPending"); the engine's
+// late answers then answer nobody again.
+TEST_F(ExternalStatusRoadTest, SignOutAnswersEveryPendingChangeFailure) {
+    twoPendingChanges();
+    size_t mark = host.sentCount();
+    deliver(host.message("SigningOut"));
+    expectBothAnsweredFailure(mark, "SignInPending");
+
+    mark = host.sentCount();
+    EXPECT_EQ(host.deliverQueued().size(), 2u);
+    EXPECT_TRUE(answersTo(kChangeAnswer, mark, "LIBS").empty());
+    EXPECT_TRUE(answersTo(kChangeAnswer, mark, "SVXP").empty());
+}
+
+// Signed out while fonts are disabled for the user: the word says so.
+TEST_F(ExternalStatusRoadTest, SignOutWhileFontsAreDisabledAnswersWithThatWord) {
+    twoPendingChanges();
+    deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "false"))));
+    const size_t mark = host.sentCount();
+    deliver(host.message("SigningOut"));
+    expectBothAnsweredFailure(mark, "FontsDisabledForUser");
+}
+
+// The sync process ends before it answered: that engine never will, so both requesters are
+// answered failure ("UnresponsivePlugin") at once, and nothing more if an answer comes late.
+TEST_F(ExternalStatusRoadTest, SyncProcessEndAnswersEveryPendingChangeFailure) {
+    twoPendingChanges();
+    size_t mark = host.sentCount();
+    deliver(host.message("dravikTerminated"));
+    expectBothAnsweredFailure(mark, "UnresponsivePlugin");
+
+    mark = host.sentCount();
+    EXPECT_EQ(host.deliverQueued().size(), 2u);
+    EXPECT_TRUE(answersTo(kChangeAnswer, mark, "LIBS").empty());
+    EXPECT_TRUE(answersTo(kChangeAnswer, mark, "SVXP").empty());
+}
+
+// "OnUIQuit" keeps the pending requests: the engine's answer still reaches the requester.
+TEST_F(ExternalStatusRoadTest, ViewClosedKeepsThePendingChange) {
+    twoPendingChanges();
+    const size_t mark = host.sentCount();
+    host.deliverQueued();
+    const auto toLibs = answersTo(kChangeAnswer, mark, "LIBS");
+    const auto toSvxp = answersTo(kChangeAnswer, mark, "SVXP");
+    ASSERT_EQ(toLibs.size(), 1u);
+    ASSERT_EQ(toSvxp.size(), 1u);
+    EXPECT_EQ(Value(toLibs[0].message.xmlData, "/response/status"), "success");
+    EXPECT_EQ(Value(toSvxp[0].message.xmlData, "/response/status"), "success");
 }
 
 }  // namespace

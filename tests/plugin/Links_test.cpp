@@ -109,6 +109,21 @@ TEST_F(LinksTest, ClickOpensItsPageFromTheSettingsFile) {
     EXPECT_EQ(Value(jump->message.xmlData, "/JumpUrlData/scope"), "solvane,sao.glyphora,openid");
 }
 
+// The host's locale reply goes into addresses percent-encoded: it adds no parameter or
+// fragment to the page the container opens.
+TEST_F(LinksTest, LocaleFromTheHostIsEncodedInTheAddress) {
+    RecordingOpener opener(host);
+    host.setAnswer({"Applet", "LocManager_CoreExt", "GetLocaleForApplet"},
+                   "en_US&redirect=https://x.example/#");
+    start();
+    click("handleManageFontsButtonClick");
+    EXPECT_EQ(
+        opener.pages(),
+        std::vector<std::string>{
+            kTestRoot + "d/c584715345?locale=en_US%26redirect%3Dhttps%3A%2F%2Fx.example%2F%23"});
+    EXPECT_TRUE(host.logged("Locale Used for applet: en_US&redirect=https://x.example/#"));
+}
+
 TEST_F(LinksTest, FamilyClickOpensTheFamilyPageEncoded) {
     RecordingOpener opener(host);
     start();

@@ -62,8 +62,9 @@ TEST_F(SyncRoadTest, EngineAnswersTheOfflineModeAndSyncOnRequests) {
     deliver(host.message("ShuttingDown"));
 }
 
-// The engine refuses to turn sync on: "OFF" is stored, the waiting screen stays until font
-// info comes, and the tab shows sync off.
+// The engine refuses to turn sync on: "OFF" is stored, and the tab shows sync off. The waiting
+// screen stays until font info comes, which nothing else would ask for now: the answer asks
+// once, and its font info shows the sync-off screen.
 TEST_F(SyncRoadTest, EngineRefusesToTurnSyncOn) {
     host.engine().setPreferencesAnswer(fakehost::FakeSyncEngine::PreferencesAnswer::Failure);
     startSignedIn();
@@ -71,8 +72,11 @@ TEST_F(SyncRoadTest, EngineRefusesToTurnSyncOn) {
     host.deliverQueued();
     EXPECT_TRUE(host.logged("Changing sync status to Off as quillcast sent failure in SYNCON"));
     EXPECT_EQ(host.preference(kFonts, "fontSync"), std::optional<std::string>("OFF"));
-    EXPECT_TRUE(host.sentNamed("drvk.fonts.FontsInfoRequest").empty());
-    for (const std::string& screen : screensSince(mark)) EXPECT_EQ(screen, "WaitingScreen");
+    EXPECT_EQ(host.sentNamed("drvk.fonts.FontsInfoRequest").size(), 1u);
+    ASSERT_TRUE(waitForScreen("SyncOffScreen", mark)) << host.transcript(mark);
+    const std::vector<std::string> screens = screensSince(mark);
+    for (size_t i = 0; i + 1 < screens.size(); ++i) EXPECT_EQ(screens[i], "WaitingScreen");
+    EXPECT_EQ(screens.back(), "SyncOffScreen");
     EXPECT_EQ(showingPreferences("userPreferenceIsFontSyncOn"), "false");
     deliver(host.message("ShuttingDown"));
 }

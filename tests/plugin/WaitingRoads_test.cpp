@@ -1,0 +1,119 @@
+// While sync is off the panel never stays on the waiting screen for font info it did not ask
+// for: a view closed and opened again, a view shown again, a turn-off before any font info
+// came. Through the whole plug-in and the fake host's sync engine, with no "PeriodicRefresh";
+// each case runs in a process of its own.
+#include "tests/plugin/RoadSupport.h"
+
+namespace {
+
+using namespace road;
+
+const char* const kFontsInfoRequest = "drvk.fonts.FontsInfoRequest";
+
+std::string InitData(const std::string& view) {
+    return "<data><sourceInstanceID>" + view + "</sourceInstanceID></data>";
+}
+
+class WaitingRoadTest : public RoadTest {
+protected:
+    // The main road to sync off: a stored "OFF" decides the start, and the engine confirms.
+    void startWithSyncOff() {
+        host.setPreference("com.vantor.kor.fonts", "fontSync", "OFF");
+        startSignedIn();
+        host.deliverQueued();
+        ASSERT_TRUE(host.lastSent("SWITCH_SCREEN"));
+        ASSERT_EQ(Value(host.lastSent("SWITCH_SCREEN")->message.xmlData, "/data/screen"),
+                  "SyncOffScreen");
+        ASSERT_TRUE(host.sentNamed(kFontsInfoRequest).empty());
+    }
+
+    void startSignedIn() {
+        startWithAView();
+        host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
+        deliver(host.message("dravikLaunched"));
+        deliver(host.message("SignInComplete", SignInData()));
+        deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+    }
+
+    size_t fontsInfoRequestsSince(size_t from) const {
+        size_t n = 0;
+        for (const auto& s : sentSince(from))
+            if (s.message.message == kFontsInfoRequest) ++n;
+        return n;
+    }
+
+    // The engine's font info arrives; the update thread shows the sync-off screen.
+    void expectSyncOffScreenAfterTheAnswer(size_t from) {
+        host.deliverQueued();
+        ASSERT_TRUE(waitForScreen("SyncOffScreen", from)) << host.transcript(from);
+        EXPECT_FALSE(host.logged("Inside Periodic Refresh"));
+    }
+};
+
+// The main road to sync off, then the view closes and opens again. "Init" finds the waiting flag
+// that "OnUIQuit" raised and asks once; the answer brings the sync-off screen back.
+TEST_F(WaitingRoadTest, ViewReopenedWhileSyncIsOffShowsTheSyncOffScreen) {
+    startWithSyncOff();
+    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
+    const size_t mark = host.sentCount();
+    deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
+    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
+    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+    EXPECT_TRUE(host.logged("Sync is off and the panel waits: asking for font info once"));
+    expectSyncOffScreenAfterTheAnswer(mark);
+    EXPECT_EQ(fontsInfoRequestsSince(mark), 1u);
+    deliver(host.message("ShuttingDown"));
+}
+
+// With sync off and nothing awaited, a further view asks for nothing: the sync-off screen at
+// once.
+TEST_F(WaitingRoadTest, AnotherViewWhileSyncIsOffAsksNothing) {
+    startWithSyncOff();
+    const size_t mark = host.sentCount();
+    deliver(host.fromUI("Init", InitData("FontsPanel_UI-2"), "FontsPanel_UI-2"));
+    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"SyncOffScreen"});
+    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u);
+    deliver(host.message("ShowView", "<data><isvisible>1</isvisible></data>"));
+    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u);
+    deliver(host.message("ShuttingDown"));
+}
+
+// Two views; one closes and the other is shown again: "ShowView" asks once.
+TEST_F(WaitingRoadTest, ViewShownAgainWhileSyncIsOffShowsTheSyncOffScreen) {
+    startWithSyncOff();
+    deliver(host.fromUI("Init", InitData("FontsPanel_UI-2"), "FontsPanel_UI-2"));
+    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-2", "FontsPanel_UI-2"), "0");
+    const size_t mark = host.sentCount();
+    deliver(host.message("ShowView", "<data><isvisible>1</isvisible></data>"));
+    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
+    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+    expectSyncOffScreenAfterTheAnswer(mark);
+    deliver(host.message("ShuttingDown"));
+}
+
+// Sync is turned on at the start, then off from the preferences before any font info came:
+// the engine had not answered the fonts-info request. The off answer asks once more.
+TEST_F(WaitingRoadTest, TurnedOffFromThePreferencesBeforeAnyFontInfo) {
+    startSignedIn();
+    host.engine().setAnswering(false);  // from here the engine answers nothing by itself
+    host.deliverQueued();               // the offline-mode and turn-on answers
+    ASSERT_EQ(host.sentNamed(kFontsInfoRequest).size(), 1u);  // asked, never answered
+    deliver(host.message("HandlePrefMessagesFromUI",
+                         "<data><UserAction>SyncOn</UserAction><Value>false</Value></data>"));
+    ASSERT_EQ(preferenceRequestsSince(0).back(),
+              (std::pair<std::string, std::string>{"OFF", kSyncOffId}));
+
+    host.engine().setAnswering(true);
+    const size_t mark = host.sentCount();
+    host.queue(host.fromCommandCenter(
+        "korv.fonts.UpdatePreferencesResponse",
+        fakehost::FakeSyncEngine::UpdatePreferencesResponse(kSyncOffId, "success")));
+    host.deliverQueued();
+    EXPECT_EQ(host.preference("com.vantor.kor.fonts", "fontSync"),
+              std::optional<std::string>("OFF"));
+    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+    expectSyncOffScreenAfterTheAnswer(mark);
+    deliver(host.message("ShuttingDown"));
+}
+
+}  // namespace
