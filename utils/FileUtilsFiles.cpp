@@ -100,8 +100,10 @@ std::string TemporaryPathBeside(const std::string& path) {
     return (parent == "/" ? "" : parent) + "/" + TemporaryName(name);
 }
 
+// `notCreated` (when given) tells a destination that could not be made from a source that
+// could not be read.
 bool CopyRegularFile(const std::string& source, const std::string& destination,
-                     const struct stat& info) {
+                     const struct stat& info, bool* notCreated) {
     Descriptor in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) {
         return false;
@@ -109,6 +111,9 @@ bool CopyRegularFile(const std::string& source, const std::string& destination,
     Descriptor out(
         open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) {
+        if (notCreated != nullptr) {
+            *notCreated = true;
+        }
         return false;
     }
     bool ok = true;
@@ -150,7 +155,9 @@ bool RemoveTree(const std::string& path, int& error);
 
 // Copies an item that must not exist yet at the destination: links as links, files with
 // their mode and times, folders with everything below them. Other kinds are refused.
-bool CopyItem(const std::string& source, const std::string& destination) {
+// `notCreated` (when given) is set when the item could not be made at the destination.
+bool CopyItem(const std::string& source, const std::string& destination,
+              bool* notCreated = nullptr) {
     struct stat info {};
     if (lstat(source.c_str(), &info) != 0) {
         return false;
@@ -163,10 +170,16 @@ bool CopyItem(const std::string& source, const std::string& destination) {
             return false;
         }
         target[static_cast<std::size_t>(length)] = '\0';
-        return symlink(target.data(), destination.c_str()) == 0;
+        if (symlink(target.data(), destination.c_str()) != 0) {
+            if (notCreated != nullptr) {
+                *notCreated = true;
+            }
+            return false;
+        }
+        return true;
     }
     if (S_ISREG(info.st_mode)) {
-        return CopyRegularFile(source, destination, info);
+        return CopyRegularFile(source, destination, info, notCreated);
     }
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTSUP;
@@ -640,16 +653,30 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source,
         // never missing, and a failed copy leaves it as it was.
         std::string temporary;
         bool copied = false;
+        bool notCreated = false;
         for (int attempt = 0; attempt < 8 && !copied; ++attempt) {
             temporary = TemporaryPathBeside(destination);
-            copied = CopyItem(source, temporary);
+            notCreated = false;
+            copied = CopyItem(source, temporary, &notCreated);
             if (!copied && errno != EEXIST) {
                 break;
             }
         }
         if (!copied) {
-            ESKA_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
-                     source.c_str(), destination.c_str());
+            // A folder that takes no new file would not have let the destination go either:
+            // that is the destination that cannot be deleted. Lack of room or of descriptors
+            // would have failed the copy itself.
+            const int error = errno;
+            const bool outOfResources = error == ENOSPC || error == EDQUOT || error == EMFILE ||
+                                        error == ENFILE || error == ENOMEM;
+            if (notCreated && !outOfResources && Exists(destination)) {
+                ESKA_LOG(logger, 50, kComponent, "Unable to delete destination file '%s'.",
+                         destination.c_str());
+            } else {
+                ESKA_LOG(logger, 50, kComponent,
+                         "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+                         destination.c_str());
+            }
             return false;
         }
         if (rename(temporary.c_str(), destination.c_str()) != 0) {

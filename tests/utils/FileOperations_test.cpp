@@ -296,6 +296,60 @@ TEST_F(FileOperationsTest, CopyWithReplaceSwapsInANewFile) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Copy with replace where the destination's folder takes no new file: the destination cannot
+// be deleted, and it stays whole. "/proc" takes no new file whoever asks, root included; a
+// read-only folder stops only others.
+TEST_F(FileOperationsTest, CopyWithReplaceOntoADestinationThatCannotBeDeleted) {
+    const std::string source = folder / "source";
+    WriteFile(source, "new");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0644), 0);
+    WriteFile(folder / "locked/destination", "old");
+    chmod((folder / "locked").c_str(), 0555);
+    const std::string deleteLine = "Unable to delete destination file '%s'.";
+    const std::string copyLine = "Error Failed to copy src file '%s' to dst file '%s'.";
+    const struct {
+        const char* label;
+        std::string source;
+        std::string destination;
+        bool rootBypasses;  // root may write there all the same
+        std::string line;
+    } cases[] = {
+        {"a file of /proc", source, "/proc/version", false, deleteLine},
+        {"a folder that is not writable", source, folder / "locked/destination", true, deleteLine},
+        {"nothing to delete, no file can be made", source, "/proc/fontspanel-none", false,
+         copyLine},
+        {"a source that is a named pipe", folder / "pipe", folder / "locked/destination", false,
+         copyLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.rootBypasses && ostest::IsRoot()) {
+            continue;  // root writes into a read-only folder
+        }
+        const bool existed = Exists(c.destination);
+        const std::string before = existed ? ReadFile(c.destination) : "";
+        timelimit::RunWithin([&] {
+            log.clear();
+            EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(c.source, c.destination, true,
+                                                                    false, false, &log));
+            char expected[1024];
+            if (c.line == copyLine) {
+                snprintf(expected, sizeof expected, copyLine.c_str(), c.source.c_str(),
+                         c.destination.c_str());
+            } else {
+                snprintf(expected, sizeof expected, c.line.c_str(), c.destination.c_str());
+            }
+            EXPECT_EQ(log.lines, (Lines{{50, expected}}));
+        });
+        EXPECT_EQ(Exists(c.destination), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(c.destination), before);
+        }
+    }
+    chmod((folder / "locked").c_str(), 0755);
+    EXPECT_EQ(Entries(folder / "locked"), std::vector<std::string>{"destination"});
+}
+
 // The temporary file beside a destination must itself be a name the folder takes, also when
 // the destination's name is as long as a name may be.
 TEST_F(FileOperationsTest, ReplacingAFileWithTheLongestName) {

@@ -14,20 +14,34 @@
 
 namespace timelimit {
 
-// `body` runs in a child; its failures are reported there (on the shared output) and make the
-// child exit 1, which fails the calling test. A child still running after `limit` is killed.
+// Failures the running test has recorded so far.
+inline int FailureCount() {
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        if (result->GetTestPartResult(i).failed()) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+// `body` runs in a child; failures it adds are reported there (on the shared output) and make
+// the child exit 1, which fails the calling test. A child still running after `limit` is killed.
 // Effects on files are seen by the caller; effects in memory stay in the child.
 inline void RunWithin(const std::function<void()>& body,
                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     std::fflush(stdout);
     std::fflush(stderr);
+    const int failuresBefore = FailureCount();
     const pid_t child = fork();
     ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
         body();
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
+        _exit(FailureCount() > failuresBefore ? 1 : 0);
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
