@@ -616,6 +616,11 @@ TEST_F(FileOperationsTest, HiddenListOfEveryKind) {
         struct stat listBefore {};
         lstat(list.c_str(), &listBefore);
         timelimit::RunWithin([&] {
+            ostest::OpenWatch watch;
+            watch.watch(secret);
+            if (c.kind == kPipe || c.kind == kFolder || c.kind == kOver) {
+                watch.watch(list);
+            }
             log.clear();
             const mode_t previous = umask(077);
             const bool result = c.hide ? FileUtils::HideDirectoryAtPath(parent + "/one", &log)
@@ -637,6 +642,7 @@ TEST_F(FileOperationsTest, HiddenListOfEveryKind) {
                 EXPECT_EQ(Entries(parent), expected);  // no temporary file left behind
                 return;
             }
+            EXPECT_FALSE(watch.anyOpened());  // nothing read, not even opened
             char line[2048];
             snprintf(line, sizeof line, refusedLine.c_str(), list.c_str(), c.reason.c_str());
             EXPECT_EQ(log.lines, (Lines{{40, line}}));

@@ -91,10 +91,17 @@ TEST(RegularFileTest, WhatEachKindOfItemGives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         timelimit::RunWithin([&] {
+            // None of these is ever opened: what is not a regular file within the bound is
+            // refused on its looks alone.
+            ostest::OpenWatch watch;
+            for (const char* name : {"pipe", "folder", "secret", "over-bound"}) {
+                watch.watch(folder / name);
+            }
             std::string content = "before";
             std::string reason;
             struct stat info {};
             const FileRead result = ReadRegularFile(c.path, kBound, content, reason, &info);
+            EXPECT_FALSE(watch.anyOpened());
             EXPECT_STREQ(Name(result), Name(c.result));
             if (c.result == FileRead::Read) {
                 EXPECT_EQ(content, c.content);

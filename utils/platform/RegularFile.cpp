@@ -71,7 +71,8 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::str
 
 FileRead ReadRegularFileAt(int folder, const std::string& name, std::size_t maxBytes,
                            std::string& content, std::string& reason, struct stat* info) {
-    // Looked at before it is opened: a device is never opened, whatever opening it would do.
+    // Looked at before it is opened: what is not a regular file within the bound is never
+    // opened at all, whatever opening it would do (a device, a pipe with a writer waiting).
     struct stat seen {};
     if (fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
         return Failure(errno, reason);
