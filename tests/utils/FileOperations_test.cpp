@@ -2,6 +2,7 @@
 // case in a fresh temporary folder.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +349,28 @@ TEST_F(FileOperationsTest, CopyWithReplaceOntoADestinationThatCannotBeDeleted) {
     }
     chmod((folder / "locked").c_str(), 0755);
     EXPECT_EQ(Entries(folder / "locked"), std::vector<std::string>{"destination"});
+}
+
+// A copy with replace that runs out of descriptors after opening its source failed the copy
+// itself, not the deletion: the copy line, and the destination stays whole.
+TEST_F(FileOperationsTest, CopyWithReplaceOutOfDescriptorsIsACopyFailure) {
+    WriteFile(folder / "source", "new");
+    WriteFile(folder / "destination", "old");
+    timelimit::RunWithin([&] {
+        // Only one more descriptor may be opened: the source's.
+        const int free = dup(0);
+        ASSERT_GE(free, 0);
+        close(free);
+        const rlimit limit{static_cast<rlim_t>(free + 1), static_cast<rlim_t>(free + 1)};
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(
+            folder / "source", folder / "destination", true, false, false, &log));
+        EXPECT_EQ(log.lines,
+                  (Lines{{50, "Error Failed to copy src file '" + (folder / "source") +
+                                  "' to dst file '" + (folder / "destination") + "'."}}));
+    });
+    EXPECT_EQ(ReadFile(folder / "destination"), "old");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"destination", "source"}));
 }
 
 // The temporary file beside a destination must itself be a name the folder takes, also when
