@@ -357,6 +357,9 @@ TEST_F(FileOperationsTest, CopyWithReplaceOutOfDescriptorsIsACopyFailure) {
     WriteFile(folder / "source", "new");
     WriteFile(folder / "destination", "old");
     timelimit::RunWithin([&] {
+        // One line before the limit: a sanitizer's first check of the logger opens files.
+        FileUtils::HideDirectoryAtPath(folder / "missing", &log);
+        log.clear();
         // Only one more descriptor may be opened: the source's.
         const int free = dup(0);
         ASSERT_GE(free, 0);
