@@ -59,7 +59,7 @@ inline void RunWithin(const std::function<void()>& body,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(passed) << "the timed part failed (see above) or crashed";
+    EXPECT_TRUE(passed) << "the timed run failed (see above) or crashed";
 }
 
 }  // namespace timelimit
