@@ -1,12 +1,8 @@
 // The link settings file of the applet folder.
 #include "fontspanel/PanelSettings.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "frame/Logging.h"
+#include "utils/platform/RegularFile.h"
 
 namespace FontsPanel {
 
@@ -109,26 +105,14 @@ PanelSettings LoadPanelSettings(const std::string& appletDir) {
     if (path.back() != '/') path += '/';
     path += kPanelSettingsFileName;
 
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return settings;  // no file: the defaults
+    // The applet folder may be writable by others: the file is read only when it is a regular
+    // file within the bound, never through a link, never waiting on a pipe.
+    using ESKAUtils::Platform::FileRead;
     std::string text;
     std::string error;
-    if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else if (static_cast<unsigned long long>(info.st_size) > kMaxFileSize) {
-        error = "larger than " + std::to_string(kMaxFileSize) + " bytes";
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot be read";
-        } else {
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) error = "cannot be read";
-        }
-    }
-    if (error.empty() && text.size() > kMaxFileSize)
-        error = "larger than " + std::to_string(kMaxFileSize) + " bytes";
-    if (error.empty() && ParsePanelSettings(text, settings, error)) return settings;
+    const FileRead read = ESKAUtils::Platform::ReadRegularFile(path, kMaxFileSize, text, error);
+    if (read == FileRead::Missing) return settings;  // no file: the defaults
+    if (read == FileRead::Read && ParsePanelSettings(text, settings, error)) return settings;
     FP_LOG(40, kComponent, "", "Link settings file %s rejected (%s); using the defaults",
            path.c_str(), error.c_str());
     return PanelSettings();

@@ -49,7 +49,8 @@ public:
                                                 std::vector<std::string>& paths, bool recursive,
                                                 void* logger = nullptr);
     // The main executable of a bundle (Contents/Info.plist naming Contents/MacOS/<name>, or a
-    // flat Info.plist naming <name> beside it); false when there is none.
+    // flat Info.plist naming <name> beside it); false when there is none. An Info.plist is read
+    // only when it is a regular file of at most 4 MiB; anything else in its place is logged at 40.
     static bool GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath);
     // The display name of the volume holding the path: its label, else the last component of
     // its mount point ("/" for the root).
@@ -117,7 +118,10 @@ public:
     // Copies with the system's copy program into `destination`, merging with what is there.
     static bool utilCopySrcFolderToDstFolder(const std::string& source,
                                              const std::string& destination, bool flag);
-    // Hides or shows a folder in the file managers that read the parent's ".hidden" list.
+    // Hides or shows a folder in the file managers that read the parent's ".hidden" list. The
+    // list is read only when it is a regular file of at most 1 MiB (never through a link, never
+    // waiting on a pipe): anything else is false, logged at 40, and left as it is. A changed list
+    // replaces the old one whole, with its owner and mode; a new one is the folder owner's, 0644.
     static bool HideDirectoryAtPath(const std::string& path, void* logger = nullptr);
     static bool UnHideDirectoryAtPath(const std::string& path, void* logger = nullptr);
     // Opens a folder in the user's file manager.

@@ -21,6 +21,7 @@
 #include "utils/StringConversions.h"
 #include "utils/platform/FolderCopy.h"
 #include "utils/platform/Opener.h"
+#include "utils/platform/RegularFile.h"
 
 namespace ESKAUtils {
 
@@ -71,8 +72,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A name beside `path` for a file that will replace it: ".<name>.<random>".
-std::string TemporaryPathBeside(const std::string& path) {
+// A name for a file that will replace `name` in the same folder: ".<name>.<random>", the name
+// shortened where the whole would pass the longest name a folder takes.
+std::string TemporaryName(const std::string& name) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[8] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -82,18 +84,26 @@ std::string TemporaryPathBeside(const std::string& path) {
             random[i] = static_cast<unsigned char>(seed >> (i * 5));
         }
     }
-    const std::string parent = ParentFolder(path);
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = (parent == "/" ? "" : parent) + "/." + name + ".";
+    const std::size_t room = NAME_MAX - 2 - sizeof random;
+    std::string temporary = "." + name.substr(0, room) + ".";
     for (unsigned char byte : random) {
         temporary += letters[byte % (sizeof letters - 1)];
     }
     return temporary;
 }
 
+// A name beside `path` for a file that will replace it.
+std::string TemporaryPathBeside(const std::string& path) {
+    const std::string parent = ParentFolder(path);
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return (parent == "/" ? "" : parent) + "/" + TemporaryName(name);
+}
+
+// `notCreated` (when given) tells a destination that could not be made from a source that
+// could not be read.
 bool CopyRegularFile(const std::string& source, const std::string& destination,
-                     const struct stat& info) {
+                     const struct stat& info, bool* notCreated) {
     Descriptor in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) {
         return false;
@@ -101,6 +111,9 @@ bool CopyRegularFile(const std::string& source, const std::string& destination,
     Descriptor out(
         open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) {
+        if (notCreated != nullptr) {
+            *notCreated = true;
+        }
         return false;
     }
     bool ok = true;
@@ -142,7 +155,9 @@ bool RemoveTree(const std::string& path, int& error);
 
 // Copies an item that must not exist yet at the destination: links as links, files with
 // their mode and times, folders with everything below them. Other kinds are refused.
-bool CopyItem(const std::string& source, const std::string& destination) {
+// `notCreated` (when given) is set when the item could not be made at the destination.
+bool CopyItem(const std::string& source, const std::string& destination,
+              bool* notCreated = nullptr) {
     struct stat info {};
     if (lstat(source.c_str(), &info) != 0) {
         return false;
@@ -155,10 +170,16 @@ bool CopyItem(const std::string& source, const std::string& destination) {
             return false;
         }
         target[static_cast<std::size_t>(length)] = '\0';
-        return symlink(target.data(), destination.c_str()) == 0;
+        if (symlink(target.data(), destination.c_str()) != 0) {
+            if (notCreated != nullptr) {
+                *notCreated = true;
+            }
+            return false;
+        }
+        return true;
     }
     if (S_ISREG(info.st_mode)) {
-        return CopyRegularFile(source, destination, info);
+        return CopyRegularFile(source, destination, info, notCreated);
     }
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTSUP;
@@ -402,22 +423,82 @@ bool WriteReplacing(const std::string& path, const std::string& content) {
     return false;
 }
 
+constexpr const char* kHiddenListName = ".hidden";
+// A list of names a person keeps; anything larger is not one.
+constexpr std::size_t kHiddenListBound = 1024 * 1024;
+
+// Writes `content` as the file `name` of the open folder through a new file renamed over it,
+// with the given owner (when this process may give it) and permission bits.
+bool ReplaceFileInFolder(int folder, const char* name, const std::string& content, uid_t owner,
+                         gid_t group, mode_t mode, int& error) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string temporary = TemporaryName(name);
+        Descriptor fd(openat(folder, temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            error = errno;
+            return false;
+        }
+        struct stat made {};
+        if (fstat(fd.get(), &made) == 0 && (made.st_uid != owner || made.st_gid != group) &&
+            fchown(fd.get(), owner, group) != 0) {
+            // Only root may give a file away; the list becomes the caller's.
+        }
+        bool ok = WriteAll(fd.get(), content.data(), content.size()) &&
+                  fchmod(fd.get(), mode & 0777) == 0 && fsync(fd.get()) == 0;
+        ok = fd.closeNow() && ok;
+        ok = ok && renameat(folder, temporary.c_str(), folder, name) == 0;
+        if (!ok) {
+            error = errno;
+            unlinkat(folder, temporary.c_str(), 0);
+            return false;
+        }
+        fsync(folder);
+        return true;
+    }
+    error = EEXIST;
+    return false;
+}
+
 // File managers (GNOME Files, Dolphin and others) hide the names listed in a folder's
-// ".hidden" file; that is the nearest thing Linux has to a hidden flag.
-void UpdateHiddenList(const std::string& folder, bool hide) {
+// ".hidden" file; that is the nearest thing Linux has to a hidden flag. The folder holding the
+// list may be another user's: only a regular list within the bound is read (never through a
+// link, never waiting on a pipe), and a new list replaces it whole with its owner and mode.
+bool UpdateHiddenList(const std::string& folder, bool hide, void* logger) {
     char resolved[PATH_MAX];
     if (realpath(folder.c_str(), resolved) == nullptr) {
-        return;
+        return true;
     }
     const std::string full = resolved;
     const std::string::size_type slash = full.find_last_of('/');
     const std::string name = full.substr(slash + 1);
     if (name.empty() || name.find('\n') != std::string::npos) {
-        return;
+        return true;
     }
-    const std::string list = (slash == 0 ? std::string() : full.substr(0, slash)) + "/.hidden";
+    const std::string parent = slash == 0 ? std::string("/") : full.substr(0, slash);
+    const std::string list = (slash == 0 ? std::string() : parent) + "/" + kHiddenListName;
+
+    // Every step below works in this one folder, whatever becomes of its path meanwhile.
+    Descriptor dir(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string text;
-    const bool listed = ReadWholeFile(list, text);
+    std::string reason;
+    struct stat listInfo {};
+    Platform::FileRead read = Platform::FileRead::Refused;
+    if (dir.get() < 0) {
+        reason = std::strerror(errno);
+    } else {
+        read = Platform::ReadRegularFileAt(dir.get(), kHiddenListName, kHiddenListBound, text,
+                                           reason, &listInfo);
+    }
+    if (read == Platform::FileRead::Refused) {
+        ESKA_LOG(logger, 40, kComponent, "Unable to read hidden list '%s': %s", list.c_str(),
+                 reason.c_str());
+        return false;
+    }
+    const bool listed = read == Platform::FileRead::Read;
     std::vector<std::string> names;
     std::stringstream lines(text);
     std::string line;
@@ -432,7 +513,7 @@ void UpdateHiddenList(const std::string& folder, bool hide) {
         names.push_back(line);
     }
     if (hide == present) {
-        return;
+        return true;
     }
     if (hide) {
         names.push_back(name);
@@ -443,11 +524,27 @@ void UpdateHiddenList(const std::string& folder, bool hide) {
         updated += entry + "\n";
         anyName = anyName || !entry.empty();
     }
+    int error = 0;
     if (!anyName && listed) {
-        unlink(list.c_str());
-        return;
+        if (unlinkat(dir.get(), kHiddenListName, 0) == 0) {
+            return true;
+        }
+        error = errno;
+    } else {
+        // A new list belongs to the folder's owner.
+        struct stat folderInfo {};
+        if (!listed && fstat(dir.get(), &folderInfo) != 0) {
+            error = errno;
+        } else if (ReplaceFileInFolder(dir.get(), kHiddenListName, updated,
+                                       listed ? listInfo.st_uid : folderInfo.st_uid,
+                                       listed ? listInfo.st_gid : folderInfo.st_gid,
+                                       listed ? listInfo.st_mode : 0644, error)) {
+            return true;
+        }
     }
-    WriteReplacing(list, updated);
+    ESKA_LOG(logger, 40, kComponent, "Unable to write hidden list '%s': %s", list.c_str(),
+             std::strerror(error));
+    return false;
 }
 
 bool HideOrShowFolder(const std::string& path, bool hide, void* logger) {
@@ -460,8 +557,7 @@ bool HideOrShowFolder(const std::string& path, bool hide, void* logger) {
     if (stat(path.c_str(), &info) != 0) {
         return false;
     }
-    UpdateHiddenList(path, hide);
-    return true;
+    return UpdateHiddenList(path, hide, logger);
 }
 }  // namespace
 
@@ -557,16 +653,30 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source,
         // never missing, and a failed copy leaves it as it was.
         std::string temporary;
         bool copied = false;
+        bool notCreated = false;
         for (int attempt = 0; attempt < 8 && !copied; ++attempt) {
             temporary = TemporaryPathBeside(destination);
-            copied = CopyItem(source, temporary);
+            notCreated = false;
+            copied = CopyItem(source, temporary, &notCreated);
             if (!copied && errno != EEXIST) {
                 break;
             }
         }
         if (!copied) {
-            ESKA_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
-                     source.c_str(), destination.c_str());
+            // A folder that takes no new file would not have let the destination go either:
+            // that is the destination that cannot be deleted. Lack of room or of descriptors
+            // would have failed the copy itself.
+            const int error = errno;
+            const bool outOfResources = error == ENOSPC || error == EDQUOT || error == EMFILE ||
+                                        error == ENFILE || error == ENOMEM;
+            if (notCreated && !outOfResources && Exists(destination)) {
+                ESKA_LOG(logger, 50, kComponent, "Unable to delete destination file '%s'.",
+                         destination.c_str());
+            } else {
+                ESKA_LOG(logger, 50, kComponent,
+                         "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+                         destination.c_str());
+            }
             return false;
         }
         if (rename(temporary.c_str(), destination.c_str()) != 0) {

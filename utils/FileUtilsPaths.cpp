@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "utils/ESKALog.h"
+#include "utils/FileOperationsSupport.h"
 #include "utils/FileUtils.h"
 #include "utils/StringOperations.h"
 #include "utils/platform/Mounts.h"
@@ -308,7 +310,16 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath,
         AppendPath(infoPath, layout.infoPlist);
         Platform::PropertyList info;
         std::string name;
-        if (!info.loadFromFile(infoPath) || !info.stringForKey("CFBundleExecutable", name)) {
+        std::string refused;
+        if (!info.loadFromFile(infoPath, refused) ||
+            !info.stringForKey("CFBundleExecutable", name)) {
+            if (!refused.empty()) {
+                // A bundle's folder may be writable by others: what stands in place of its
+                // property list is not read.
+                ESKA_LOG(nullptr, 40, FileOperations::kComponent,
+                         "Unable to read bundle information '%s': %s", infoPath.c_str(),
+                         refused.c_str());
+            }
             continue;
         }
         // The executable is a plain name inside the bundle, never a path out of it.

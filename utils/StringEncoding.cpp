@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "utils/ESKALog.h"
@@ -32,8 +33,10 @@ bool DecodeChecked(const char* text, int length, std::string& decoded, void* log
 }
 
 bool IsUnreserved(unsigned char c) {
+    // A view of the marks, not strchr: strchr finds a NUL byte as the list's terminator.
+    static constexpr std::string_view kMarks = "-_.!~*'()";
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("-_.!~*'()", c) != nullptr;
+           kMarks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 int HexValue(unsigned char c) {

@@ -13,6 +13,7 @@
 
 #include "utils/ESKALog.h"
 #include "utils/XMLParserStore.h"
+#include "utils/platform/RegularFile.h"
 
 namespace ESKAUtils {
 
@@ -26,29 +27,12 @@ xmlDoc* Doc(void* document) {
     return static_cast<xmlDoc*>(document);
 }
 
-// Reads a whole file; false with errno's description.
+// Reads a whole file; false with the reason. The file may lie in a folder others can write
+// (the host's local configuration): only a regular file within the bound is read, never
+// through a link, never waiting on a pipe.
 bool ReadFile(const std::string& path, std::string& data, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    data = std::move(bytes);
-    return true;
+    constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+    return Platform::ReadRegularFile(path, kMaxFileSize, data, error) == Platform::FileRead::Read;
 }
 
 // Children that a child list shows: the content without comments.

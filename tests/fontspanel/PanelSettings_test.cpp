@@ -1,12 +1,16 @@
 #include "fontspanel/PanelSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "tests/fontspanel/PanelTestSupport.h"
+#include "tests/utils/TimeLimit.h"
 
 namespace {
 
@@ -146,6 +150,81 @@ TEST_F(PanelSettingsFileTest, FolderInPlaceOfTheFileIsRejected) {
     EXPECT_EQ(settings.fontLibrarySiteRoot, kRoot);
     ASSERT_EQ(testhost::Logs().size(), 1u);
     EXPECT_NE(testhost::Logs()[0].text.find("not a regular file"), std::string::npos);
+}
+
+// The applet folder may be writable by others: only a regular file within 16 KB is read. A
+// link, a named pipe, a folder or a larger file is rejected whole with one level-40 line naming
+// the file and the reason, and nothing blocks.
+TEST_F(PanelSettingsFileTest, OnlyARegularFileWithinTheBoundIsRead) {
+    const std::string base = ::testing::TempDir() + "/links-kinds-" + std::to_string(getpid());
+    const std::string good =
+        "fontLibrarySiteRoot=https://library.test.example/fonts/\n"
+        "customerSupportPageUrl=https://help.test.example/go/customer_support\n";
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+    std::filesystem::create_directories(base, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    { std::ofstream(base + "/target.conf") << good; }
+    enum Kind { kLinkToFile, kLinkToNothing, kPipe, kFolder, kOverBound, kAtBound };
+    const struct {
+        const char* label;
+        Kind kind;
+        std::string reason;  // "" for a file that is read
+    } cases[] = {
+        {"link to a good file", kLinkToFile, "is a symbolic link, not a regular file"},
+        {"link to nothing", kLinkToNothing, "is a symbolic link, not a regular file"},
+        {"named pipe", kPipe, "is a named pipe, not a regular file"},
+        {"folder", kFolder, "is a folder, not a regular file"},
+        {"over 16 KB", kOverBound, "is larger than 16384 bytes"},
+        {"exactly 16 KB", kAtBound, ""},
+    };
+    int number = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const std::string folder = base + "/case" + std::to_string(++number);
+        const std::string file = folder + "/FontsPanelLinks.conf";
+        std::filesystem::create_directories(folder);
+        switch (k.kind) {
+            case kLinkToFile:
+                std::filesystem::create_symlink(base + "/target.conf", file);
+                break;
+            case kLinkToNothing:
+                std::filesystem::create_symlink(base + "/absent.conf", file);
+                break;
+            case kPipe:
+                ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+                break;
+            case kFolder:
+                std::filesystem::create_directories(file);
+                break;
+            case kOverBound:
+            case kAtBound: {
+                std::string text = good + "#";
+                text.resize(16 * 1024 + (k.kind == kOverBound ? 1 : 0), 'x');
+                std::ofstream(file) << text;
+                break;
+            }
+        }
+        timelimit::RunWithin([&] {
+            testhost::Reset();
+            const PanelSettings settings = LoadPanelSettings(folder);
+            const auto logs = testhost::Logs();
+            if (k.reason.empty()) {
+                EXPECT_EQ(settings.fontLibrarySiteRoot, "https://library.test.example/fonts/");
+                EXPECT_TRUE(logs.empty());
+                return;
+            }
+            EXPECT_EQ(settings.fontLibrarySiteRoot, kRoot);
+            EXPECT_EQ(settings.customerSupportPageUrl, kSupport);
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_EQ(logs[0].level, 40);
+            EXPECT_EQ(logs[0].component, "FONTS_PANEL");
+            EXPECT_EQ(logs[0].text, "Link settings file " + file + " rejected (" + k.reason +
+                                        "); using the defaults");
+        });
+    }
+    EXPECT_FALSE(std::filesystem::exists(base + "/absent.conf"));
+    std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The local configuration of PrefsManagerWrapper and the URL redirections it lists.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "frame/ExternalGatewayBase.h"
 #include "hostclients/PrefsManagerWrapper.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/utils/TimeLimit.h"
+#include "utils/ESKALog.h"
 
 namespace {
 
@@ -172,6 +176,60 @@ TEST_F(LocalConfigTest, FailuresLeaveTheMapsEmpty) {
         EXPECT_EQ(prefs.getNamespaceProperty("urls", "siteRoot", "d"), "d");
         EXPECT_EQ(prefs.getRedirectionUrl("http://a.example/p"), "http://a.example/p");
     }
+}
+
+// The host's configuration may lie in a folder others can write: only a regular file within
+// 16 MiB is read. Anything else fails the load with the parser's two lines, and nothing blocks.
+TEST_F(LocalConfigTest, OnlyARegularFileIsRead) {
+    const std::string folder =
+        ::testing::TempDir() + "/localconfig-kinds-" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const struct {
+        const char* label;
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"link to a good file", "link.xml", "is a symbolic link, not a regular file"},
+        {"named pipe", "pipe.xml", "is a named pipe, not a regular file"},
+        {"folder", "folder.xml", "is a folder, not a regular file"},
+        {"over 16 MiB", "large.xml", "is larger than 16777216 bytes"},
+    };
+    std::filesystem::create_symlink(kData + "full.xml", folder + "/link.xml");
+    ASSERT_EQ(mkfifo((folder + "/pipe.xml").c_str(), 0644), 0);
+    std::filesystem::create_directories(folder + "/folder.xml");
+    {
+        std::ifstream in(kData + "full.xml", std::ios::binary);
+        std::ofstream out(folder + "/large.xml", std::ios::binary);
+        out << in.rdbuf() << std::string(16 * 1024 * 1024, ' ');
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder + "/" + c.name;
+        timelimit::RunWithin([&] {
+            testhost::Reset();
+            HostNames(path);
+            InitializationStructure callbacks = testhost::Callbacks();
+            ESKAUtils::SetLogger(reinterpret_cast<void*>(callbacks.logCallback), nullptr);
+            PrefsManagerWrapper prefs(&gateway, info);
+            EXPECT_FALSE(prefs.initLocalConfig());
+            ESKAUtils::SetLogger(nullptr, nullptr);
+            EXPECT_EQ(prefs.getNamespaceProperty("urls", "siteRoot", "d"), "d");
+            EXPECT_EQ(prefs.getRedirectionUrl("http://a.example/p"), "http://a.example/p");
+            std::vector<std::pair<int, std::string>> lines;
+            for (const testhost::LogLine& line : testhost::Logs()) {
+                if (line.component == "XMLParser") lines.emplace_back(line.level, line.text);
+            }
+            EXPECT_EQ(
+                lines,
+                (std::vector<std::pair<int, std::string>>{
+                    {40, "ERROR invalid xml file path. Could not read data from path " + path},
+                    {40, "Error Description " + c.reason}}));
+        });
+    }
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(LocalConfigTest, SecondLoadOnlyAddsNewKeys) {

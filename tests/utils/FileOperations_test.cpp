@@ -1,5 +1,8 @@
 // Files and folders created, copied, renamed, removed, read, written, hidden and opened, each
 // case in a fresh temporary folder.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "tests/utils/OsTesting.h"
+#include "tests/utils/TimeLimit.h"
 #include "tests/utils/XMLParserTesting.h"
 #include "utils/FileUtils.h"
 #include "utils/platform/FolderCopy.h"
@@ -293,6 +297,101 @@ TEST_F(FileOperationsTest, CopyWithReplaceSwapsInANewFile) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Copy with replace where the destination's folder takes no new file: the destination cannot
+// be deleted, and it stays whole. "/proc" takes no new file whoever asks, root included; a
+// read-only folder stops only others.
+TEST_F(FileOperationsTest, CopyWithReplaceOntoADestinationThatCannotBeDeleted) {
+    const std::string source = folder / "source";
+    WriteFile(source, "new");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0644), 0);
+    WriteFile(folder / "locked/destination", "old");
+    chmod((folder / "locked").c_str(), 0555);
+    const std::string deleteLine = "Unable to delete destination file '%s'.";
+    const std::string copyLine = "Error Failed to copy src file '%s' to dst file '%s'.";
+    const struct {
+        const char* label;
+        std::string source;
+        std::string destination;
+        bool rootBypasses;  // root may write there all the same
+        std::string line;
+    } cases[] = {
+        {"a file of /proc", source, "/proc/version", false, deleteLine},
+        {"a folder that is not writable", source, folder / "locked/destination", true, deleteLine},
+        {"nothing to delete, no file can be made", source, "/proc/fontspanel-none", false,
+         copyLine},
+        {"a source that is a named pipe", folder / "pipe", folder / "locked/destination", false,
+         copyLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.rootBypasses && ostest::IsRoot()) {
+            continue;  // root writes into a read-only folder
+        }
+        const bool existed = Exists(c.destination);
+        const std::string before = existed ? ReadFile(c.destination) : "";
+        timelimit::RunWithin([&] {
+            log.clear();
+            EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(c.source, c.destination, true,
+                                                                    false, false, &log));
+            char expected[1024];
+            if (c.line == copyLine) {
+                snprintf(expected, sizeof expected, copyLine.c_str(), c.source.c_str(),
+                         c.destination.c_str());
+            } else {
+                snprintf(expected, sizeof expected, c.line.c_str(), c.destination.c_str());
+            }
+            EXPECT_EQ(log.lines, (Lines{{50, expected}}));
+        });
+        EXPECT_EQ(Exists(c.destination), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(c.destination), before);
+        }
+    }
+    chmod((folder / "locked").c_str(), 0755);
+    EXPECT_EQ(Entries(folder / "locked"), std::vector<std::string>{"destination"});
+}
+
+// A copy with replace that runs out of descriptors after opening its source failed the copy
+// itself, not the deletion: the copy line, and the destination stays whole.
+TEST_F(FileOperationsTest, CopyWithReplaceOutOfDescriptorsIsACopyFailure) {
+    WriteFile(folder / "source", "new");
+    WriteFile(folder / "destination", "old");
+    timelimit::RunWithin([&] {
+        // One line before the limit: a sanitizer's first check of the logger opens files.
+        FileUtils::HideDirectoryAtPath(folder / "missing", &log);
+        log.clear();
+        // Only one more descriptor may be opened: the source's.
+        const int free = dup(0);
+        ASSERT_GE(free, 0);
+        close(free);
+        const rlimit limit{static_cast<rlim_t>(free + 1), static_cast<rlim_t>(free + 1)};
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(
+            folder / "source", folder / "destination", true, false, false, &log));
+        EXPECT_EQ(log.lines,
+                  (Lines{{50, "Error Failed to copy src file '" + (folder / "source") +
+                                  "' to dst file '" + (folder / "destination") + "'."}}));
+    });
+    EXPECT_EQ(ReadFile(folder / "destination"), "old");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"destination", "source"}));
+}
+
+// The temporary file beside a destination must itself be a name the folder takes, also when
+// the destination's name is as long as a name may be.
+TEST_F(FileOperationsTest, ReplacingAFileWithTheLongestName) {
+    const std::string destination = folder / std::string(NAME_MAX, 'n');
+    WriteFile(folder / "source", "new");
+    EXPECT_TRUE(FileUtils::CreateFileWithContentAtPath(destination, "first", &log));
+    EXPECT_TRUE(FileUtils::CreateFileWithContentAtPath(destination, "second", &log));
+    EXPECT_EQ(ReadFile(destination), "second");
+    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(folder / "source", destination, true,
+                                                           false, false, &log));
+    EXPECT_EQ(ReadFile(destination), "new");
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(Entries(folder.path()),
+              (std::vector<std::string>{std::string(NAME_MAX, 'n'), "source"}));
+}
+
 TEST_F(FileOperationsTest, CopyFolderHierarchy) {
     WriteFile(folder / "tree/a/one", "1");
     WriteFile(folder / "tree/two", "2", 0600);
@@ -456,6 +555,192 @@ TEST_F(FileOperationsTest, HideAndUnhide) {
         EXPECT_EQ(log.lines, (Lines{line, line}));
     }
     EXPECT_EQ(ReadFile(hidden), "other\n");
+}
+
+// What a folder's ".hidden" may be when "one" in that folder is hidden or shown again. Only a
+// regular file within the bound is read; anything else is refused before a byte is read, and
+// nothing is written, replaced or followed. Each call runs with a time limit: a list that is a
+// named pipe must not block.
+TEST_F(FileOperationsTest, HiddenListOfEveryKind) {
+    const std::string refusedLine = "Unable to read hidden list '%s': %s";
+    const std::string secret = folder / "secret";
+    WriteFile(secret, "root:$6$hash:19000::::::\n", 0600);
+    enum Kind { kMissing, kEmpty, kRegular, kLinkToFile, kLinkToNothing, kPipe, kFolder, kOver };
+    const std::size_t bound = 1024 * 1024;
+    const struct {
+        const char* label;
+        Kind kind;
+        bool hide;
+        std::string before;  // a regular list's text
+        bool expected;
+        std::string after;  // the list's text afterwards, for a regular list ("" and no list: gone)
+        bool listAfter;
+        mode_t mode;         // of the list afterwards
+        std::string reason;  // of a refusal
+    } cases[] = {
+        {"hide, missing", kMissing, true, "", true, "one\n", true, 0644, ""},
+        {"hide, empty", kEmpty, true, "", true, "one\n", true, 0640, ""},
+        {"hide, regular", kRegular, true, "other\n", true, "other\none\n", true, 0600, ""},
+        {"hide, link to a file", kLinkToFile, true, "", false, "", false, 0,
+         "is a symbolic link, not a regular file"},
+        {"hide, link to nothing", kLinkToNothing, true, "", false, "", false, 0,
+         "is a symbolic link, not a regular file"},
+        {"hide, named pipe", kPipe, true, "", false, "", false, 0,
+         "is a named pipe, not a regular file"},
+        {"hide, folder", kFolder, true, "", false, "", false, 0, "is a folder, not a regular file"},
+        {"hide, over the bound", kOver, true, "", false, "", false, 0,
+         "is larger than 1048576 bytes"},
+        {"unhide, missing", kMissing, false, "", true, "", false, 0, ""},
+        {"unhide, empty", kEmpty, false, "", true, "", true, 0640, ""},
+        {"unhide, regular", kRegular, false, "other\none\n", true, "other\n", true, 0600, ""},
+        {"unhide, the last name", kRegular, false, "one\n", true, "", false, 0, ""},
+        {"unhide, link to a file", kLinkToFile, false, "", false, "", false, 0,
+         "is a symbolic link, not a regular file"},
+        {"unhide, link to nothing", kLinkToNothing, false, "", false, "", false, 0,
+         "is a symbolic link, not a regular file"},
+        {"unhide, named pipe", kPipe, false, "", false, "", false, 0,
+         "is a named pipe, not a regular file"},
+        {"unhide, folder", kFolder, false, "", false, "", false, 0,
+         "is a folder, not a regular file"},
+        {"unhide, over the bound", kOver, false, "", false, "", false, 0,
+         "is larger than 1048576 bytes"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string parent = folder / ("case" + std::to_string(++number));
+        const std::string list = parent + "/.hidden";
+        const std::string absent = parent + "-absent";
+        std::filesystem::create_directories(parent + "/one");
+        const std::string overText = "one\n" + std::string(bound - 3, 'x');
+        switch (c.kind) {
+            case kMissing:
+                break;
+            case kEmpty:
+                WriteFile(list, "", 0640);
+                break;
+            case kRegular:
+                WriteFile(list, c.before, 0600);
+                break;
+            case kLinkToFile:
+                std::filesystem::create_symlink(secret, list);
+                break;
+            case kLinkToNothing:
+                std::filesystem::create_symlink(absent, list);
+                break;
+            case kPipe:
+                ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+                break;
+            case kFolder:
+                std::filesystem::create_directories(list);
+                break;
+            case kOver:
+                WriteFile(list, overText, 0644);
+                break;
+        }
+        const std::vector<std::string> entriesBefore = Entries(parent);
+        struct stat listBefore {};
+        lstat(list.c_str(), &listBefore);
+        timelimit::RunWithin([&] {
+            ostest::OpenWatch watch;
+            watch.watch(secret);
+            if (c.kind == kPipe || c.kind == kFolder || c.kind == kOver) {
+                watch.watch(list);
+            }
+            log.clear();
+            const mode_t previous = umask(077);
+            const bool result = c.hide ? FileUtils::HideDirectoryAtPath(parent + "/one", &log)
+                                       : FileUtils::UnHideDirectoryAtPath(parent + "/one", &log);
+            umask(previous);
+            EXPECT_EQ(result, c.expected);
+            if (c.reason.empty()) {
+                EXPECT_TRUE(log.lines.empty());
+                if (c.listAfter) {
+                    EXPECT_EQ(ReadFile(list), c.after);
+                    EXPECT_EQ(ModeOf(list), c.mode);
+                } else {
+                    EXPECT_FALSE(Exists(list));
+                }
+                std::vector<std::string> expected = {"one"};
+                if (c.listAfter) {
+                    expected.insert(expected.begin(), ".hidden");
+                }
+                EXPECT_EQ(Entries(parent), expected);  // no temporary file left behind
+                return;
+            }
+            EXPECT_FALSE(watch.anyOpened());  // nothing read, not even opened
+            char line[2048];
+            snprintf(line, sizeof line, refusedLine.c_str(), list.c_str(), c.reason.c_str());
+            EXPECT_EQ(log.lines, (Lines{{40, line}}));
+            EXPECT_EQ(log.components, std::vector<std::string>{"FileUtils"});
+            // Nothing read, written, replaced or followed.
+            EXPECT_EQ(Entries(parent), entriesBefore);
+            struct stat listAfter {};
+            ASSERT_EQ(lstat(list.c_str(), &listAfter), 0);
+            EXPECT_EQ(listAfter.st_ino, listBefore.st_ino);
+            EXPECT_EQ(listAfter.st_mode, listBefore.st_mode);
+            EXPECT_EQ(ReadFile(secret), "root:$6$hash:19000::::::\n");
+            EXPECT_EQ(ModeOf(secret), 0600u);
+            EXPECT_FALSE(Exists(absent));
+            if (c.kind == kOver) {
+                EXPECT_EQ(ReadFile(list), overText);
+            }
+            if (c.kind == kFolder) {
+                EXPECT_TRUE(Entries(list).empty());
+            }
+        });
+    }
+}
+
+// A replaced list keeps its owner and mode; a new one gets the folder's owner and 0644.
+TEST_F(FileOperationsTest, HiddenListKeepsItsOwner) {
+    OSTEST_REQUIRE_ROOT();
+    const std::string kept = folder / "kept";
+    const std::string fresh = folder / "fresh";
+    std::filesystem::create_directories(kept + "/one");
+    std::filesystem::create_directories(fresh + "/one");
+    WriteFile(kept + "/.hidden", "other\n", 0604);
+    if (!ostest::CanGiveAway(kept + "/.hidden", 65534, 65533) ||
+        !ostest::CanGiveAway(fresh, 65532, 65531)) {
+        GTEST_SKIP() << "owners cannot be changed here; skipped";
+    }
+    EXPECT_TRUE(FileUtils::HideDirectoryAtPath(kept + "/one", &log));
+    EXPECT_TRUE(FileUtils::HideDirectoryAtPath(fresh + "/one", &log));
+    EXPECT_TRUE(log.lines.empty());
+    const struct {
+        std::string list;
+        std::string text;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } expected[] = {
+        {kept + "/.hidden", "other\none\n", 65534, 65533, 0604},
+        {fresh + "/.hidden", "one\n", 65532, 65531, 0644},
+    };
+    for (const auto& c : expected) {
+        SCOPED_TRACE(c.list);
+        struct stat info {};
+        ASSERT_EQ(lstat(c.list.c_str(), &info), 0);
+        EXPECT_EQ(ReadFile(c.list), c.text);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+}
+
+// A list that cannot be written is a failure, logged, never a success that did nothing. The
+// folder holding "/proc/self" takes no new file, whoever asks.
+TEST_F(FileOperationsTest, HiddenListThatCannotBeWritten) {
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath("/proc/self", resolved), nullptr);
+    timelimit::RunWithin([&] {
+        EXPECT_FALSE(FileUtils::HideDirectoryAtPath("/proc/self", &log));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, 40);
+        EXPECT_EQ(log.lines[0].text.rfind("Unable to write hidden list '/proc/.hidden': ", 0), 0u)
+            << log.lines[0].text;
+    });
+    EXPECT_FALSE(Exists("/proc/.hidden"));
 }
 
 TEST_F(FileOperationsTest, OpenDirectory) {

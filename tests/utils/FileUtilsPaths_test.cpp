@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/utils/TimeLimit.h"
+#include "tests/utils/XMLParserTesting.h"
+#include "utils/ESKALog.h"
 #include "utils/FileUtils.h"
 #include "utils/platform/Mounts.h"
 
@@ -379,6 +384,83 @@ TEST(FileUtilsPathsTest, GetBundleExecutablePath) {
         EXPECT_EQ(FileUtils::GetBundleExecutablePath(c.bundle, executable), c.result);
         EXPECT_EQ(executable, c.expected);
     }
+}
+
+// A bundle's folder may be writable by others: its Info.plist is read only when it is a regular
+// file within 4 MiB. Anything else in its place is refused unread with a level-40 line, and
+// nothing blocks.
+TEST(FileUtilsPathsTest, GetBundleExecutablePathReadsOnlyARegularInfoPlist) {
+    TempFolder tmp;
+    WritePlist(tmp.at("good.plist"), "Demo", false);
+    const std::size_t bound = 4 * 1024 * 1024;
+    enum Kind { kLinkToFile, kLinkToNothing, kPipe, kFolder, kOverBound, kAtBound };
+    const struct {
+        const char* label;
+        Kind kind;
+        std::string reason;  // "" for a list that is read
+    } cases[] = {
+        {"link to a good list", kLinkToFile, "is a symbolic link, not a regular file"},
+        {"link to nothing", kLinkToNothing, "is a symbolic link, not a regular file"},
+        {"named pipe", kPipe, "is a named pipe, not a regular file"},
+        {"folder", kFolder, "is a folder, not a regular file"},
+        {"over 4 MiB", kOverBound, "is larger than 4194304 bytes"},
+        {"exactly 4 MiB", kAtBound, ""},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string bundle = tmp.at("Case" + std::to_string(++number) + ".app");
+        const std::string info = bundle + "/Contents/Info.plist";
+        std::filesystem::create_directories(bundle + "/Contents/MacOS");
+        std::ofstream(bundle + "/Contents/MacOS/Demo") << "x";
+        switch (c.kind) {
+            case kLinkToFile:
+                std::filesystem::create_symlink(tmp.at("good.plist"), info);
+                break;
+            case kLinkToNothing:
+                std::filesystem::create_symlink(tmp.at("absent.plist"), info);
+                break;
+            case kPipe:
+                ASSERT_EQ(mkfifo(info.c_str(), 0644), 0);
+                break;
+            case kFolder:
+                std::filesystem::create_directories(info);
+                break;
+            case kOverBound:
+            case kAtBound: {
+                // A good list after a comment that brings it to its size.
+                std::ifstream in(tmp.at("good.plist"), std::ios::binary);
+                std::string list((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+                const std::size_t size = bound + (c.kind == kOverBound ? 1 : 0);
+                const std::string comment =
+                    "<!--" + std::string(size - list.size() - 8, 'x') + "-->";
+                std::ofstream(info, std::ios::binary) << comment << "\n" << list;
+                ASSERT_EQ(std::filesystem::file_size(info), size);
+                break;
+            }
+        }
+        timelimit::RunWithin([&] {
+            xmltest::CapturingLogger log;
+            ESKAUtils::SetLogger(nullptr, &log);
+            std::string executable = "preset";
+            const bool result = FileUtils::GetBundleExecutablePath(bundle, executable);
+            ESKAUtils::SetLogger(nullptr, nullptr);
+            if (c.reason.empty()) {
+                EXPECT_TRUE(result);
+                EXPECT_EQ(executable, bundle + "/Contents/MacOS/Demo");
+                EXPECT_TRUE(log.lines.empty());
+                return;
+            }
+            EXPECT_FALSE(result);
+            EXPECT_EQ(executable, "preset");
+            EXPECT_EQ(log.lines,
+                      (std::vector<xmltest::Line>{
+                          {40, "Unable to read bundle information '" + info + "': " + c.reason}}));
+            EXPECT_EQ(log.components, std::vector<std::string>{"FileUtils"});
+        });
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp.at("absent.plist")));
 }
 
 TEST(FileUtilsPathsTest, ParseMountInfoUnescapesAndSkipsOtherLines) {

@@ -301,6 +301,31 @@ TEST(StringEncodingTest, URLEncodingEscapesAllButTheUnreserved) {
     EXPECT_EQ(invalid, "a\xFF b");
 }
 
+// A NUL byte is a byte like any other outside the unreserved set: it is escaped, never passed.
+TEST(StringEncodingTest, URLEncodingEscapesNulBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"a\0b"s, "a%00b"},
+        {"\0"s, "%00"},
+        {"\0\0"s, "%00%00"},
+        {"x\0"s, "x%00"},
+        {"\0-_.!~*'()"s, "%00-_.!~*'()"},
+        {"\xC3\xA9\0 "s, "%C3%A9%00%20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        std::string text = c.text;
+        EXPECT_TRUE(StringUtils::GetURLEncodedString(text));
+        EXPECT_EQ(text, c.encoded);
+        EXPECT_TRUE(StringUtils::GetURLDecodedString(text));
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST(StringEncodingTest, URLDecoding) {
     struct Case {
         std::string text;

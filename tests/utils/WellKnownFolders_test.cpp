@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/utils/OsTesting.h"
+#include "tests/utils/TimeLimit.h"
 #include "utils/FileUtils.h"
 #include "utils/platform/Users.h"
 
@@ -217,6 +218,81 @@ TEST_F(WellKnownFoldersTest, UserDirsFileIsParsedNeverRun) {
         EXPECT_EQ(Platform::UserDirFromText(text, c.key, "/h", path), c.found);
         EXPECT_EQ(path, c.path);
     }
+}
+
+// The user-dirs.dirs file is read only as a regular file within a bound and never waited on:
+// a named pipe, a folder or a larger file in its place gives the default Documents folder at
+// once. One's own file may be a link.
+TEST_F(WellKnownFoldersTest, UserDirsFileOfEveryKind) {
+    const std::string good = "XDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n";
+    ostest::WriteFile(folder / "dotfiles/user-dirs.dirs", good);
+    const std::string file = home + "/.config/user-dirs.dirs";
+    enum Kind { kLink, kPipe, kFolder, kOverBound };
+    const struct {
+        const char* label;
+        Kind kind;
+        std::string documents;
+    } cases[] = {
+        {"link to one's own file", kLink, home + "/My Papers"},
+        {"named pipe", kPipe, home + "/Documents"},
+        {"folder", kFolder, home + "/Documents"},
+        {"over the bound", kOverBound, home + "/Documents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(home + "/.config");
+        std::filesystem::create_directories(home + "/.config");
+        switch (c.kind) {
+            case kLink:
+                std::filesystem::create_symlink(folder / "dotfiles/user-dirs.dirs", file);
+                break;
+            case kPipe:
+                ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+                break;
+            case kFolder:
+                std::filesystem::create_directories(file);
+                break;
+            case kOverBound:
+                ostest::WriteFile(file, good + "#" + std::string(64 * 1024, 'x') + "\n");
+                break;
+        }
+        timelimit::RunWithin([&] {
+            std::string path;
+            EXPECT_TRUE(FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocumentsFolder, path));
+            EXPECT_EQ(path, c.documents);
+        });
+    }
+}
+
+// Another user's user-dirs.dirs is not read through a link: it could lead to a file only this
+// process may read.
+TEST_F(WellKnownFoldersTest, AnotherUsersUserDirsFileIsNotFollowed) {
+    OSTEST_REQUIRE_ROOT();
+    const std::string otherHome = folder / "other";
+    std::filesystem::create_directories(otherHome + "/.config");
+    if (!ostest::CanGiveAway(otherHome, 65534, 65534)) {
+        GTEST_SKIP() << "owners cannot be changed here; skipped";
+    }
+    Platform::UserAccount other;
+    other.uid = 65534;
+    other.gid = 65534;
+    other.name = "nobody";
+    other.home = otherHome;
+    ostest::WriteFile(folder / "root-only", "XDG_DOCUMENTS_DIR=\"$HOME/from-root-only\"\n", 0600);
+    std::filesystem::create_symlink(folder / "root-only", otherHome + "/.config/user-dirs.dirs");
+    std::string path;
+    ASSERT_TRUE(Platform::SpecialFolderPath(Platform::FolderDomain::User,
+                                            Platform::SpecialFolder::Documents, &other, path));
+    EXPECT_EQ(path, otherHome + "/Documents");
+    EXPECT_FALSE(ostest::Exists(otherHome + "/from-root-only"));
+
+    // A regular file of its own is read.
+    std::filesystem::remove(otherHome + "/.config/user-dirs.dirs");
+    ostest::WriteFile(otherHome + "/.config/user-dirs.dirs",
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    ASSERT_TRUE(Platform::SpecialFolderPath(Platform::FolderDomain::User,
+                                            Platform::SpecialFolder::Documents, &other, path));
+    EXPECT_EQ(path, otherHome + "/Papers");
 }
 
 TEST_F(WellKnownFoldersTest, ConsoleUserFromTheSeat) {

@@ -3,8 +3,8 @@
 #include <plist/plist.h>
 
 #include <cstdint>
-#include <fstream>
-#include <vector>
+
+#include "utils/platform/RegularFile.h"
 
 namespace ESKAUtils {
 namespace Platform {
@@ -27,21 +27,21 @@ bool PropertyList::loadFromMemory(const char* data, std::size_t size) {
     return root != nullptr;
 }
 
-bool PropertyList::loadFromFile(const std::string& path) {
+bool PropertyList::loadFromFile(const std::string& path, std::string& refused) {
     root.reset();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    std::vector<char> bytes;
-    char chunk[8192];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-        if (bytes.size() > maxFileSize) {
+    refused.clear();
+    std::string bytes;
+    std::string reason;
+    switch (ReadRegularFile(path, maxFileSize, bytes, reason)) {
+        case FileRead::Read:
+            return loadFromMemory(bytes.data(), bytes.size());
+        case FileRead::Refused:
+            refused = reason;
             return false;
-        }
+        case FileRead::Missing:
+            break;
     }
-    return loadFromMemory(bytes.data(), bytes.size());
+    return false;
 }
 
 bool PropertyList::stringForKey(const std::string& key, std::string& value) const {

@@ -1,20 +1,26 @@
 #include "utils/platform/WellKnownFolders.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "utils/platform/RegularFile.h"
 
 namespace ESKAUtils {
 namespace Platform {
 
 namespace {
+// A user-dirs.dirs file is a dozen lines.
+constexpr std::size_t kUserDirsFileBound = 64 * 1024;
+
 std::mutex rootMutex;
 std::string localRoot;
 
@@ -161,12 +167,22 @@ bool UserFolder(SpecialFolder folder, const UserAccount* owner, std::string& pat
             if (config.empty()) {
                 config = base + "/.config";
             }
-            std::ifstream file(config + "/user-dirs.dirs");
-            std::stringstream text;
-            if (file) {
-                text << file.rdbuf();
+            // Read as a regular file within a bound, never waiting on a pipe. Another user's
+            // file is not read through a link, which could lead to a file only this process
+            // may read; one's own may be a link (dotfile managers make them).
+            std::string file = config + "/user-dirs.dirs";
+            if (owner == nullptr) {
+                char resolved[PATH_MAX];
+                if (realpath(file.c_str(), resolved) != nullptr) {
+                    file = resolved;
+                }
             }
-            if (!UserDirFromText(text.str(), "XDG_DOCUMENTS_DIR", home, path)) {
+            std::string text;
+            std::string reason;
+            if (ReadRegularFile(file, kUserDirsFileBound, text, reason) != FileRead::Read) {
+                text.clear();
+            }
+            if (!UserDirFromText(text, "XDG_DOCUMENTS_DIR", home, path)) {
                 path = base + "/Documents";
             }
             return true;
