@@ -57,10 +57,17 @@ TEST(XMLParserPath, OnlyARegularFileWithinTheBoundIsRead) {
                 break;
             case kOverBound:
             case kAtBound: {
-                // The good document, then blanks up to the size.
+                // The good document grown to the size with elements inside its root (libxml2
+                // refuses more than 10 MB after the root, which has nothing to do with the
+                // bound).
                 const std::size_t size = bound + (c.kind == kOverBound ? 1 : 0);
-                std::ofstream(path, std::ios::binary)
-                    << document << std::string(size - document.size(), ' ');
+                const std::string pad = "<p>" + std::string(1017, 'x') + "</p>";
+                const std::string end = "</config>";
+                std::string text = "<config><a>one</a>";
+                while (size - text.size() - end.size() >= pad.size()) text += pad;
+                text.append(size - text.size() - end.size(), ' ');
+                text += end;
+                std::ofstream(path, std::ios::binary) << text;
                 ASSERT_EQ(std::filesystem::file_size(path), size);
                 break;
             }
