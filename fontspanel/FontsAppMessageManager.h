@@ -310,6 +310,9 @@ public:
     bool suppressErrorPinOnNextResponse = false;
     std::atomic<int32_t> lastParseResult{kParseNone};
     std::atomic<bool> uiUpdatePending{false};
+    // The pending update renders although the last parse read nothing: an earlier message of
+    // it was readable. Under messengerLock.
+    std::atomic<bool> renderKept{false};
     CmdCntrClient* cmdCntrClient = nullptr;
     FontsPanel::GlobalMessageHandler* globalMessageHandler = nullptr;
     PrefsManagerWrapper* prefsManager = nullptr;
