@@ -66,7 +66,8 @@ public:
     // Stops and joins the update thread before any member goes.
     ~FontsAppMessageManager() override;
 
-    // Start-up; a second call only sets the host callbacks again. Returns 0.
+    // Start-up; a second call only sets the host callbacks again and starts the update thread
+    // when none runs. Returns 0.
     int initialize(const char* commandLine, InitializationStructure* initStructure) override;
 
     FontsPanel::GlobalMessageHandler* getGlobalMessageHandler();
