@@ -36,16 +36,22 @@ int ThreadCountSettlingAt(int expected) {
 class RestartTest : public RoadTest {};
 
 TEST_F(RestartTest, StartedAgainAfterShuttingDownTheUpdateThreadRuns) {
-    const int without = ThreadCount();
+    // The threads without the update thread, counted once it has been stopped (a sanitizer may
+    // add a thread of its own when the first one starts).
+    int without = -1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(host.initialize(), 0);
-        EXPECT_EQ(ThreadCountSettlingAt(without + 1), without + 1);  // the update thread
+        const int running = round == 0 ? ThreadCount() : ThreadCountSettlingAt(without + 1);
+        if (round > 0) {
+            EXPECT_EQ(running, without + 1);  // the update thread runs again
+        }
         // A second start while the thread runs starts no other.
         ASSERT_EQ(host.initialize(), 0);
-        EXPECT_EQ(ThreadCountSettlingAt(without + 1), without + 1);
+        EXPECT_EQ(ThreadCountSettlingAt(running), running);
         deliver(host.message("ShuttingDown"));
-        EXPECT_EQ(ThreadCountSettlingAt(without), without);
+        EXPECT_EQ(ThreadCountSettlingAt(running - 1), running - 1);
+        if (round == 0) without = running - 1;
         EXPECT_EQ(host.finalize(), 0);
     }
 
