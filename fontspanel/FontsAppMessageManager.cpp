@@ -9,9 +9,7 @@
 #include "utils/ESKALog.h"
 #include "utils/XMLParser.h"
 
-ProcessMessageManager* GetMessageManager() {
-    return FontsAppMessageManager::GetInstance();
-}
+ProcessMessageManager* GetMessageManager() { return FontsAppMessageManager::GetInstance(); }
 
 namespace {
 
@@ -113,10 +111,10 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     if (initialized.exchange(true)) {
         // The host called again: new callbacks, but no second thread and no second clients.
         mGateway.registerHost(initStructure);
-        ESKAUtils::SetLogger(initStructure != nullptr
-                                 ? reinterpret_cast<void*>(initStructure->logCallback)
-                                 : nullptr,
-                             nullptr);
+        ESKAUtils::SetLogger(
+            initStructure != nullptr ? reinterpret_cast<void*>(initStructure->logCallback)
+                                     : nullptr,
+            nullptr);
         // After "ShuttingDown" no thread runs: the panel starts again with one. A running
         // thread is left as it is.
         globalMessageHandler->initMessageHandler();
