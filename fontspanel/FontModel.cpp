@@ -43,7 +43,114 @@ void UserFontInfo::getFontStatus(UserFontInfo* font, std::string& out) {
 
 FontFamily::FontFamily() = default;
 
-void FontFamily::rebuildIndex() {
+bool FontFamily::fontWithIDExists(std::string id, int& index) {
+    settle();
+    const int i = firstWithID(id);
+    if (i < 0) return false;
+    index = i;
+    return true;
+}
+
+bool FontFamily::isFontDownloadInProgress(std::string id, int& index) {
+    settle();
+    const int i = firstDownloadingWithID(id);
+    if (i < 0) return false;
+    index = i;
+    return true;
+}
+
+void FontFamily::managedownloadingFontsCount(UserFontInfo font) {
+    settle();
+    adjustDownloadingCount(font, firstDownloadingWithID(font.fontID) >= 0);
+}
+
+void FontFamily::addFontToFontFamily(UserFontInfo font) {
+    settle();
+    addScanning(font);
+}
+
+bool FontFamily::removeFontFromFontFamily(std::string id, int index, bool adjustCount) {
+    settle();
+    return removeScanning(id, index, adjustCount);
+}
+
+void FontFamily::revaluateFontFamilyStatus(UserFontInfo font) {
+    settle();
+    revaluate(font, fonts.size() - deactivatedByScan());
+}
+
+void FontFamily::addFont(const UserFontInfo& font) {
+    if (batching_)
+        addIndexed(font);
+    else
+        addScanning(font);
+}
+
+bool FontFamily::removeFont(const std::string& id, int index, bool adjustCount) {
+    return batching_ ? removeIndexed(id, index, adjustCount)
+                     : removeScanning(id, index, adjustCount);
+}
+
+// ---- FontFamily: the rules by scanning ----
+
+int FontFamily::firstWithID(const std::string& id) const {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].fontID == id) return static_cast<int>(i);
+    return -1;
+}
+
+int FontFamily::firstDownloadingWithID(const std::string& id) const {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].fontID == id && fonts[i].status == kFontStatusDownloading)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::size_t FontFamily::deactivatedByScan() const {
+    std::size_t n = 0;
+    for (const UserFontInfo& font : fonts)
+        if (font.status == kFontStatusDeactivated) ++n;
+    return n;
+}
+
+void FontFamily::addScanning(const UserFontInfo& font) {
+    adjustDownloadingCount(font, firstDownloadingWithID(font.fontID) >= 0);
+    const int existing = firstWithID(font.fontID);
+    if (existing >= 0) removeScanning(font.fontID, existing, false);
+    fonts.push_back(font);
+    revaluate(font, fonts.size() - deactivatedByScan());
+    FP_LOG(30, kComponent, "", "Updated Font %s from family %s with status %s",
+           font.fullName.c_str(), familyName.c_str(), font.status.c_str());
+}
+
+bool FontFamily::removeScanning(const std::string& id, int index, bool adjustCount) {
+    if (index == -1) {
+        index = firstWithID(id);
+        if (index < 0) return true;
+    }
+    // Not a position in `fonts`: nothing to remove.
+    if (index < 0 || static_cast<std::size_t>(index) >= fonts.size()) return true;
+    if (adjustCount && firstDownloadingWithID(id) >= 0) --downloadingFontsCount;
+    fonts.erase(fonts.begin() + index);
+    unSynchedFontids.erase(id);
+    FP_LOG(30, kComponent, "", "Removing Font %s from family %s", id.c_str(), familyName.c_str());
+    return true;
+}
+
+// ---- FontFamily: the batch ----
+
+void FontFamily::beginBatch() {
+    batching_ = true;
+}
+
+void FontFamily::endBatch() {
+    settle();
+    batching_ = false;
+}
+
+void FontFamily::ensureIndex() {
+    if (indexValid_) return;
+    // No dead slots exist without an index, so every font counts.
     index_.clear();
     index_.reserve(fonts.size());
     dead_.assign(fonts.size(), 0);
@@ -54,13 +161,34 @@ void FontFamily::rebuildIndex() {
         if (!index_.emplace(fonts[i].fontID, i).second) hasDuplicates_ = true;
         if (fonts[i].status == kFontStatusDeactivated) ++deactivatedCount_;
     }
+    indexValid_ = true;
 }
 
-void FontFamily::ensureIndex() {
-    if (dead_.size() != fonts.size()) rebuildIndex();
+void FontFamily::dropIndex() {
+    std::unordered_map<std::string, std::size_t>().swap(index_);
+    std::vector<char>().swap(dead_);
+    deadCount_ = 0;
+    deactivatedCount_ = 0;
+    hasDuplicates_ = false;
+    indexValid_ = false;
 }
 
-int FontFamily::findFont(const std::string& id) {
+// Drops the dead slots and the index: `fonts` holds exactly the family's fonts again.
+void FontFamily::settle() {
+    if (!indexValid_) return;
+    if (deadCount_ > 0) {
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < fonts.size(); ++read) {
+            if (dead_[read]) continue;
+            if (write != read) fonts[write] = std::move(fonts[read]);
+            ++write;
+        }
+        fonts.resize(write);
+    }
+    dropIndex();
+}
+
+int FontFamily::indexedFind(const std::string& id) {
     ensureIndex();
     if (hasDuplicates_) {
         for (std::size_t i = 0; i < fonts.size(); ++i)
@@ -71,7 +199,7 @@ int FontFamily::findFont(const std::string& id) {
     return it == index_.end() ? -1 : static_cast<int>(it->second);
 }
 
-int FontFamily::findDownloading(const std::string& id) {
+int FontFamily::indexedFindDownloading(const std::string& id) {
     ensureIndex();
     if (hasDuplicates_) {
         for (std::size_t i = 0; i < fonts.size(); ++i)
@@ -79,69 +207,38 @@ int FontFamily::findDownloading(const std::string& id) {
                 return static_cast<int>(i);
         return -1;
     }
-    int i = findFont(id);
+    const int i = indexedFind(id);
     return (i >= 0 && fonts[static_cast<std::size_t>(i)].status == kFontStatusDownloading) ? i : -1;
 }
 
-bool FontFamily::fontWithIDExists(std::string id, int& index) {
-    int i = findFont(id);
-    if (i < 0) return false;
-    index = i;
-    return true;
-}
-
-bool FontFamily::isFontDownloadInProgress(std::string id, int& index) {
-    int i = findDownloading(id);
-    if (i < 0) return false;
-    index = i;
-    return true;
-}
-
-void FontFamily::adjustDownloadingCount(const UserFontInfo& font) {
-    const bool downloading = font.status == kFontStatusDownloading;
-    const bool stored = findDownloading(font.fontID) >= 0;
-    if (!downloading && stored) --downloadingFontsCount;
-    if (downloading && !stored) ++downloadingFontsCount;
-}
-
-void FontFamily::managedownloadingFontsCount(UserFontInfo font) {
-    adjustDownloadingCount(font);
-}
-
-void FontFamily::addFont(const UserFontInfo& font) {
-    adjustDownloadingCount(font);
-    int existing = findFont(font.fontID);
-    if (existing >= 0) removeFont(font.fontID, existing, false);
-    ensureIndex();
+void FontFamily::addIndexed(const UserFontInfo& font) {
+    adjustDownloadingCount(font, indexedFindDownloading(font.fontID) >= 0);
+    const int existing = indexedFind(font.fontID);
+    if (existing >= 0) removeIndexed(font.fontID, existing, false);
     fonts.push_back(font);
     dead_.push_back(0);
-    if (!index_.emplace(font.fontID, fonts.size() - 1).second) {
-        // Only possible when `fonts` held this id twice; the first one stays the one found.
-        hasDuplicates_ = true;
-    }
+    // Taken only when `fonts` held this id twice; the earlier copy stays the one found.
+    index_.emplace(font.fontID, fonts.size() - 1);
     if (font.status == kFontStatusDeactivated) ++deactivatedCount_;
-    revaluate(font);
+    revaluate(font, liveFontCount() - deactivatedCount_);
     FP_LOG(30, kComponent, "", "Updated Font %s from family %s with status %s",
            font.fullName.c_str(), familyName.c_str(), font.status.c_str());
 }
 
-void FontFamily::addFontToFontFamily(UserFontInfo font) {
-    addFont(font);
-}
-
-bool FontFamily::removeFont(const std::string& id, int index, bool adjustCount) {
+bool FontFamily::removeIndexed(const std::string& id, int index, bool adjustCount) {
     ensureIndex();
     if (index == -1) {
-        index = findFont(id);
+        index = indexedFind(id);
         if (index < 0) return true;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= fonts.size() ||
         dead_[static_cast<std::size_t>(index)])
         return true;
-    if (adjustCount && findDownloading(id) >= 0) --downloadingFontsCount;
+    if (adjustCount && indexedFindDownloading(id) >= 0) --downloadingFontsCount;
 
     const std::size_t slot = static_cast<std::size_t>(index);
-    auto it = index_.find(fonts[slot].fontID);
+    const std::string& slotID = fonts[slot].fontID;
+    auto it = index_.find(slotID);
     if (it != index_.end() && it->second == slot) index_.erase(it);
     if (fonts[slot].status == kFontStatusDeactivated) --deactivatedCount_;
     dead_[slot] = 1;
@@ -149,51 +246,25 @@ bool FontFamily::removeFont(const std::string& id, int index, bool adjustCount) 
     if (hasDuplicates_) {
         // A later copy of the same id becomes the one found.
         for (std::size_t i = slot + 1; i < fonts.size(); ++i)
-            if (!dead_[i] && fonts[i].fontID == fonts[slot].fontID) {
-                index_.emplace(fonts[i].fontID, i);
+            if (!dead_[i] && fonts[i].fontID == slotID) {
+                index_.emplace(slotID, i);
                 break;
             }
     }
     unSynchedFontids.erase(id);
     FP_LOG(30, kComponent, "", "Removing Font %s from family %s", id.c_str(), familyName.c_str());
-    if (!batching_) compact();
     return true;
 }
 
-bool FontFamily::removeFontFromFontFamily(std::string id, int index, bool adjustCount) {
-    return removeFont(id, index, adjustCount);
+// ---- FontFamily: counts and status ----
+
+void FontFamily::adjustDownloadingCount(const UserFontInfo& font, bool storedDownloading) {
+    const bool downloading = font.status == kFontStatusDownloading;
+    if (!downloading && storedDownloading) --downloadingFontsCount;
+    if (downloading && !storedDownloading) ++downloadingFontsCount;
 }
 
-void FontFamily::compact() {
-    if (deadCount_ == 0) return;
-    std::size_t write = 0;
-    while (write < fonts.size() && !dead_[write]) ++write;
-    for (std::size_t read = write; read < fonts.size(); ++read) {
-        if (dead_[read]) continue;
-        if (write != read) fonts[write] = std::move(fonts[read]);
-        if (!hasDuplicates_) index_[fonts[write].fontID] = write;
-        ++write;
-    }
-    fonts.resize(write);
-    if (hasDuplicates_) {
-        rebuildIndex();
-    } else {
-        dead_.assign(fonts.size(), 0);
-        deadCount_ = 0;
-    }
-}
-
-void FontFamily::beginBatch() {
-    ensureIndex();
-    batching_ = true;
-}
-
-void FontFamily::endBatch() {
-    batching_ = false;
-    compact();
-}
-
-void FontFamily::revaluate(const UserFontInfo& font) {
+void FontFamily::revaluate(const UserFontInfo& font, std::size_t notDeactivated) {
     if (font.status == kFontStatusConflict) {
         FP_LOG(50, kComponent, "revaluateFontFamilyStatus",
                "The Font conflicts with another already present on User's Machine");
@@ -208,14 +279,8 @@ void FontFamily::revaluate(const UserFontInfo& font) {
         status = unSynchedFontids.empty() ? kFamilySynced : kFamilyError;
     }
     if (downloadingFontsCount > 0) status = kFamilySyncing;
-    ensureIndex();
-    const long long notDeactivated =
-        static_cast<long long>(liveFontCount()) - static_cast<long long>(deactivatedCount_);
-    syncedOneFont = downloadingFontsCount != notDeactivated;
-}
-
-void FontFamily::revaluateFontFamilyStatus(UserFontInfo font) {
-    revaluate(font);
+    syncedOneFont =
+        static_cast<long long>(downloadingFontsCount) != static_cast<long long>(notDeactivated);
 }
 
 void FontFamily::setFontFamilyStatus(fontFamilyStatus newStatus) {

@@ -49,6 +49,10 @@ enum fontFamilyStatus : int {
 };
 
 // One family: a plain copyable value. Fonts are matched by exact comparison of fontID.
+//
+// The operations below answer from `fonts` as it stands, whatever edited it: each looks the
+// fonts up by a scan, as the model's rules define them. Only the intake's batch (further down)
+// keeps an index.
 class FontFamily {
 public:
     FontFamily();
@@ -74,30 +78,44 @@ public:
     bool syncedOneFont = false;
 
     // Font-info intake changes one family many times in a row. Between beginBatch and endBatch
-    // removed fonts stay in `fonts` as dead slots and are dropped once at the end, so a family
-    // of n fonts costs O(n) per message instead of O(n) per font. Nobody else reads the family
-    // meanwhile (the intake holds messengerLock).
+    // addFont and removeFont find fonts through an index built from `fonts` at the batch's
+    // first lookup, and removed fonts stay in `fonts` as dead slots until endBatch drops them
+    // and the index, so a family of n fonts costs O(n) per message instead of O(n) per font.
+    // Meanwhile nothing else writes `fonts` (the intake holds messengerLock); an operation of
+    // the list above called inside a batch first drops the dead slots and the index.
     void beginBatch();
     void endBatch();
     bool inBatch() const { return batching_; }
     // Fonts held, dead slots left out.
     std::size_t liveFontCount() const { return fonts.size() - deadCount_; }
 
-    // By-reference forms of the operations above, for the intake.
+    // By-reference forms of addFontToFontFamily and removeFontFromFontFamily; outside a batch
+    // they are those operations.
     void addFont(const UserFontInfo& font);
     bool removeFont(const std::string& id, int index, bool adjustCount);
 
 private:
-    // Where each font id stands in `fonts`, how many stored fonts are "deactivated", and which
-    // slots are dead. Rebuilt whenever `fonts` was changed from outside (its size differs).
-    void ensureIndex();
-    void rebuildIndex();
-    int findFont(const std::string& id);
-    int findDownloading(const std::string& id);
-    void adjustDownloadingCount(const UserFontInfo& font);
-    void revaluate(const UserFontInfo& font);
-    void compact();
+    // The rules, each lookup a scan of `fonts`.
+    int firstWithID(const std::string& id) const;
+    int firstDownloadingWithID(const std::string& id) const;
+    std::size_t deactivatedByScan() const;
+    void addScanning(const UserFontInfo& font);
+    bool removeScanning(const std::string& id, int index, bool adjustCount);
 
+    // The same inside a batch, through the index.
+    void ensureIndex();
+    void dropIndex();
+    void settle();
+    int indexedFind(const std::string& id);
+    int indexedFindDownloading(const std::string& id);
+    void addIndexed(const UserFontInfo& font);
+    bool removeIndexed(const std::string& id, int index, bool adjustCount);
+
+    void adjustDownloadingCount(const UserFontInfo& font, bool storedDownloading);
+    void revaluate(const UserFontInfo& font, std::size_t notDeactivated);
+
+    // Valid only inside a batch; dead slots exist only while it is valid.
+    bool indexValid_ = false;
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<char> dead_;
     std::size_t deadCount_ = 0;

@@ -115,6 +115,9 @@ int FontsAppMessageManager::initialize(const char* commandLine,
             initStructure != nullptr ? reinterpret_cast<void*>(initStructure->logCallback)
                                      : nullptr,
             nullptr);
+        // After "ShuttingDown" no thread runs: the panel starts again with one. A running
+        // thread is left as it is.
+        globalMessageHandler->initMessageHandler();
         return 0;
     }
 

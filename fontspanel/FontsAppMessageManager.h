@@ -66,7 +66,8 @@ public:
     // Stops and joins the update thread before any member goes.
     ~FontsAppMessageManager() override;
 
-    // Start-up; a second call only sets the host callbacks again. Returns 0.
+    // Start-up; a second call only sets the host callbacks again and starts the update thread
+    // when none runs. Returns 0.
     int initialize(const char* commandLine, InitializationStructure* initStructure) override;
 
     FontsPanel::GlobalMessageHandler* getGlobalMessageHandler();
@@ -316,6 +317,9 @@ public:
     bool suppressErrorPinOnNextResponse = false;
     std::atomic<int32_t> lastParseResult{kParseNone};
     std::atomic<bool> uiUpdatePending{false};
+    // The pending update renders although the last parse read nothing: an earlier message of
+    // it was readable. Under messengerLock.
+    std::atomic<bool> renderKept{false};
     CmdCntrClient* cmdCntrClient = nullptr;
     FontsPanel::GlobalMessageHandler* globalMessageHandler = nullptr;
     PrefsManagerWrapper* prefsManager = nullptr;

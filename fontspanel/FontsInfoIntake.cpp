@@ -309,13 +309,20 @@ void HandleFontInfo(FontsAppMessageManager& controller, const std::string& xml,
     {
         ESKAUtils::CriticalSectionGuard guard(controller.messengerLock);
         FP_LOG(30, kComponent, "", "Quillcast Message Received: %s", xml.c_str());
-        controller.lastParseResult.store(parse());
-        FP_LOG(30, kComponent, "", "Parsed Quillcast Message with return code: %d",
-               static_cast<int>(controller.lastParseResult.load()));
+        const int result = parse();
+        FP_LOG(30, kComponent, "", "Parsed Quillcast Message with return code: %d", result);
+        // A message that read nothing never takes back the render that an earlier message of
+        // the same pending update asked for.
+        const bool renderAsked =
+            controller.uiUpdatePending.load() &&
+            (controller.lastParseResult.load() != kParseNothing || controller.renderKept.load());
+        controller.lastParseResult.store(result);
+        controller.renderKept.store(result == kParseNothing && renderAsked);
         controller.uiUpdatePending.store(true);
         const bool counts = type == kFontsInfoPush || (type == kFontsInfoResponse &&
                                                        !controller.suppressErrorPinOnNextResponse);
-        if (!controller.panelVisible && controller.lastParseResult.load() == kParseDownloadFailed &&
+        // The error pin follows this message's own result.
+        if (!controller.panelVisible && result == kParseDownloadFailed &&
             !controller.isSyncOff.load() && counts) {
             FP_LOG(10, kComponent, "", "Setting Error Pin on Menu Bar");
             if (!controller.errorPinShown.load()) FontsPanel::setPinStatus(true);

@@ -111,6 +111,8 @@ void FontsAppMessageManager::UpdateUI() {
     if (!uiUpdatePending.load() || !getFontsPanelState()) return;  // without a view it waits
     FP_LOG(30, kComponent, "", "Updating UI");
     uiUpdatePending.store(false);
+    const bool kept = renderKept.exchange(false);
+    const bool render = lastParseResult.load() != kParseNothing || kept;
     FP_LOG(30, kComponent, "", "Fonts Panel Previous State : %d",
            static_cast<int>(previousPanelState.load()));
     FP_LOG(30, kComponent, "", "Fonts Panel Current State : %d",
@@ -119,7 +121,7 @@ void FontsAppMessageManager::UpdateUI() {
         switchUI();
         previousPanelState.store(panelState.load());
     }
-    if (mainViewRefreshEnabled.load() && lastParseResult.load() != kParseNothing) {
+    if (mainViewRefreshEnabled.load() && render) {
         FP_LOG(30, kComponent, "", "Updating fonts panel main view");
         updateFontsMainview(FontsFamilyList::GetInstance()->fontFamilyMap);
     }

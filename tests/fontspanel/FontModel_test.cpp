@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "frame/Logging.h"
@@ -221,6 +222,12 @@ struct ReferenceFamily {
             if (fonts[i].fontID == id) return static_cast<int>(i);
         return -1;
     }
+    int findDownloading(const std::string& id) const {
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i].fontID == id && fonts[i].status == "downloading")
+                return static_cast<int>(i);
+        return -1;
+    }
     bool downloadingNow(const std::string& id) const {
         for (const auto& f : fonts)
             if (f.fontID == id && f.status == "downloading") return true;
@@ -240,6 +247,9 @@ struct ReferenceFamily {
         int i = find(f.fontID);
         if (i >= 0) remove(f.fontID, i, false);
         fonts.push_back(f);
+        revaluate(f);
+    }
+    void revaluate(const UserFontInfo& f) {
         if (f.status == "conflict" || f.status == "downloadFailed") {
             status = kFamilyError;
             unsynched[f.fontID] = f.status;
@@ -297,6 +307,151 @@ TEST_F(FontModelTest, IndexedAndBatchedFamiliesFollowTheRules) {
             EXPECT_EQ(family->syncedOneFont, reference.syncedOneFont);
         }
     }
+}
+
+// Edits of the public `fonts` from outside the model, each keeping or changing its size.
+struct FontsEdit {
+    const char* name;
+    std::function<void(std::vector<UserFontInfo>&)> apply;
+};
+
+std::vector<std::string> IdsAndStatuses(const std::vector<UserFontInfo>& fonts) {
+    std::vector<std::string> out;
+    for (const auto& f : fonts) out.push_back(f.fontID + "/" + f.status);
+    return out;
+}
+
+// The reference holding the family as it stands after the edit.
+ReferenceFamily ReferenceOf(const FontFamily& family) {
+    ReferenceFamily r;
+    r.fonts = family.fonts;
+    r.unsynched = family.unSynchedFontids;
+    r.downloading = family.downloadingFontsCount;
+    r.status = family.status;
+    r.syncedOneFont = family.syncedOneFont;
+    return r;
+}
+
+void ExpectSameFamily(const FontFamily& family, const ReferenceFamily& reference) {
+    EXPECT_EQ(IdsAndStatuses(family.fonts), IdsAndStatuses(reference.fonts));
+    EXPECT_EQ(family.unSynchedFontids, reference.unsynched);
+    EXPECT_EQ(family.downloadingFontsCount, reference.downloading);
+    EXPECT_EQ(family.status, reference.status);
+    EXPECT_EQ(family.syncedOneFont, reference.syncedOneFont);
+}
+
+TEST_F(FontModelTest, AnswersFollowFontsEditedFromOutside) {
+    kLogMessageFnPtr.store(nullptr);
+    const FontsEdit edits[] = {
+        {"nothing", [](std::vector<UserFontInfo>&) {}},
+        {"rename in place", [](std::vector<UserFontInfo>& f) { f[0].fontID = "z"; }},
+        {"rename to a later font's id", [](std::vector<UserFontInfo>& f) { f[0].fontID = "c"; }},
+        {"swap two fonts", [](std::vector<UserFontInfo>& f) { std::swap(f[0], f[2]); }},
+        {"swap ids only",
+         [](std::vector<UserFontInfo>& f) { std::swap(f[1].fontID, f[3].fontID); }},
+        {"change a status to downloading",
+         [](std::vector<UserFontInfo>& f) { f[3].status = "downloading"; }},
+        {"change a status from downloading",
+         [](std::vector<UserFontInfo>& f) { f[1].status = "activated"; }},
+        {"change a status to deactivated",
+         [](std::vector<UserFontInfo>& f) { f[0].status = "deactivated"; }},
+        {"push", [](std::vector<UserFontInfo>& f) { f.push_back(Font("e", "downloading")); }},
+        {"erase", [](std::vector<UserFontInfo>& f) { f.erase(f.begin() + 1); }},
+        {"erase then push, same size",
+         [](std::vector<UserFontInfo>& f) {
+             f.erase(f.begin());
+             f.push_back(Font("a", "downloading"));
+         }},
+        {"clear", [](std::vector<UserFontInfo>& f) { f.clear(); }},
+    };
+    // Reports after the edit: "deactivated" takes the font out, anything else stores it.
+    const Step reports[] = {{"a", "activated"},   {"b", "activated"},   {"c", "downloading"},
+                            {"z", "activated"},   {"e", "conflict"},    {"d", "downloadFailed"},
+                            {"a", "deactivated"}, {"b", "deactivated"}, {"z", "deactivated"}};
+    const char* ids[] = {"a", "b", "c", "d", "e", "z"};
+
+    for (const FontsEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        FontFamily family;
+        family.familyName = "Arial";
+        for (const Step& s : {Step{"a", "activated"}, Step{"b", "downloading"},
+                              Step{"c", "conflict"}, Step{"d", "activated"}})
+            family.addFontToFontFamily(Font(s.id, s.status));
+        // A batch as the intake runs one leaves the family as the literal operations would.
+        family.beginBatch();
+        family.addFont(Font("d", "activated"));
+        family.endBatch();
+        edit.apply(family.fonts);
+
+        for (const char* id : ids) {
+            SCOPED_TRACE(id);
+            const ReferenceFamily reference = ReferenceOf(family);
+            FontFamily copy = family;
+            int index = -7;
+            const bool found = copy.fontWithIDExists(id, index);
+            EXPECT_EQ(found, reference.find(id) >= 0);
+            EXPECT_EQ(index, found ? reference.find(id) : -7);
+            int downloading = -7;
+            const bool inProgress = copy.isFontDownloadInProgress(id, downloading);
+            EXPECT_EQ(inProgress, reference.downloadingNow(id));
+            EXPECT_EQ(downloading, inProgress ? reference.findDownloading(id) : -7);
+        }
+
+        for (const Step& report : reports) {
+            SCOPED_TRACE(std::string(report.id) + " " + report.status);
+            ReferenceFamily reference = ReferenceOf(family);
+            const bool remove = std::string(report.status) == "deactivated";
+            if (remove)
+                reference.remove(report.id, -1, true);
+            else
+                reference.add(Font(report.id, report.status));
+
+            FontFamily plain = family;
+            Report(plain, report.id, report.status);
+            ExpectSameFamily(plain, reference);
+
+            FontFamily batched = family;
+            batched.beginBatch();
+            if (remove)
+                batched.removeFont(report.id, -1, true);
+            else
+                batched.addFont(Font(report.id, report.status));
+            EXPECT_EQ(batched.liveFontCount(), reference.fonts.size());
+            batched.endBatch();
+            ExpectSameFamily(batched, reference);
+        }
+
+        // The status with the deactivated fonts counted as they stand.
+        for (const char* status : {"activated", "downloading", "conflict"}) {
+            SCOPED_TRACE(status);
+            ReferenceFamily reference = ReferenceOf(family);
+            reference.revaluate(Font("b", status));
+            FontFamily copy = family;
+            copy.revaluateFontFamilyStatus(Font("b", status));
+            ExpectSameFamily(copy, reference);
+        }
+    }
+}
+
+TEST_F(FontModelTest, LookupInsideABatchSeesTheFontsWithoutDeadSlots) {
+    kLogMessageFnPtr.store(nullptr);
+    FontFamily family;
+    for (const char* id : {"a", "b", "c", "d"}) family.addFontToFontFamily(Font(id, "activated"));
+    family.beginBatch();
+    family.removeFont("a", -1, true);
+    family.addFont(Font("b", "downloading"));  // moves to the end
+    ASSERT_EQ(family.fonts.size(), 5u);        // two dead slots
+    int index = -1;
+    EXPECT_TRUE(family.fontWithIDExists("b", index));
+    EXPECT_EQ(Ids(family), (std::vector<std::string>{"c", "d", "b"}));
+    EXPECT_EQ(index, 2);
+    EXPECT_TRUE(family.inBatch());
+    // The batch goes on from the settled fonts.
+    family.addFont(Font("c", "activated"));
+    EXPECT_EQ(family.liveFontCount(), 3u);
+    family.endBatch();
+    EXPECT_EQ(Ids(family), (std::vector<std::string>{"d", "b", "c"}));
+    EXPECT_EQ(family.downloadingFontsCount, 1);
 }
 
 TEST_F(FontModelTest, NamesIgnoreAsciiCaseOnly) {

@@ -90,6 +90,21 @@ TEST_F(PanelControllerTest, SecondInitializeOnlySetsTheCallbacks) {
     c->globalMessageHandler->closeThread();
 }
 
+TEST_F(PanelControllerTest, InitializeAfterShuttingDownStartsTheThreadAgain) {
+    c->initialize(kArguments, &callbacks);
+    EXPECT_STREQ(c->ShuttingDown("").staticOutput, "Success");
+    ASSERT_EQ(c->globalMessageHandler->threadState.load(),
+              FontsPanel::GlobalMessageHandler::kNotRunning);
+    CmdCntrClient* cmd = c->cmdCntrClient;
+    testhost::Reset();
+    EXPECT_EQ(c->initialize(kArguments, &callbacks), 0);
+    EXPECT_EQ(c->globalMessageHandler->threadState.load(),
+              FontsPanel::GlobalMessageHandler::kRunning);
+    EXPECT_TRUE(testhost::Sent().empty());  // nothing announced again
+    EXPECT_EQ(c->cmdCntrClient, cmd);
+    c->globalMessageHandler->closeThread();
+}
+
 TEST_F(PanelControllerTest, ConstructionStartsNothing) {
     EXPECT_EQ(c->panelState.load(), Waiting);
     EXPECT_EQ(c->lastParseResult.load(), kParseNone);

@@ -201,6 +201,7 @@ protected:
         c->suppressErrorPinOnNextResponse = false;
         c->lastParseResult = kParseNone;
         c->uiUpdatePending = false;
+        c->renderKept = false;
         c->viewInstanceList.clear();
         c->locOthers = "+@#num@# Others";
         c->locFontSyncingOneFont = "Syncing @#num@# font...";
