@@ -7,7 +7,9 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -87,6 +89,18 @@ namespace xmlparser {
 void EnsureLibraryInitialized() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
+}
+
+namespace {
+std::atomic<bool> gFastPaths{true};
+}  // namespace
+
+void SetFastPathsEnabled(bool enabled) {
+    gFastPaths.store(enabled, std::memory_order_relaxed);
+}
+
+bool FastPathsEnabled() {
+    return gFastPaths.load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,10 +502,40 @@ void NormaliseText(xmlDoc* doc) {
     }
 }
 
+bool HasDocumentType(const xmlDoc* doc) {
+    return doc->intSubset != nullptr || doc->extSubset != nullptr;
+}
+
+bool IsBlankByte(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether UTF-8 markup may hold a text node that NormaliseText drops: one made only of white
+// space. Such text is literal white space between a '>' and a '<', or it comes from a character
+// reference or a CDATA section (entities aside). False proves there is none; true may be wrong.
+bool MayHoldBlankText(const char* data, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    for (const unsigned char* q = p; q < end; ++q) {
+        const unsigned char c = *q;
+        if (c == '&') {
+            if (q + 1 < end && q[1] == '#') return true;
+        } else if (c == '!') {
+            if (q > p && q[-1] == '<' && q + 1 < end && q[1] == '[') return true;
+        } else if (IsBlankByte(c) && q > p && q[-1] == '>') {
+            const unsigned char* r = q;
+            while (r < end && IsBlankByte(*r)) ++r;
+            if (r < end && *r == '<') return true;
+            q = r - 1;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
-                   DocPtr& out, std::string& error) {
+                   DocPtr& out, std::string& error, bool dictionary) {
     EnsureLibraryInitialized();
     if (size > static_cast<std::size_t>(INT_MAX)) {
         error = "document too large";
@@ -507,6 +551,12 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     context->sax->externalSubset = IgnoreExternalSubset;
 
     int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
+    // A strict parse of UTF-8 text may take the fast paths below.
+    const bool fast = !recover && encoding != nullptr && std::strcmp(encoding, "UTF-8") == 0 &&
+                      FastPathsEnabled();
+    // Names in the document's dictionary: fewer allocations to make and to free. Only for a
+    // document whose nodes never leave it (the caller's promise).
+    if (fast && dictionary) options &= ~XML_PARSE_NODICT;
     DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  nullptr, encoding, options));
     if (!doc) {
@@ -521,9 +571,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
         error = ParseError(context.get(), "the document has no root element");
         return false;
     }
-    EntityExpander expander(doc.get(), size);
-    if (!expander.run(error)) return false;
-    NormaliseText(doc.get());
+    // Without a document type declaration no entity reference is left in the tree: libxml2
+    // substitutes the predefined and character references itself and refuses undeclared ones.
+    // Then nothing joins text either, and only blank text can be left for NormaliseText.
+    const bool noEntities = fast && !HasDocumentType(doc.get());
+    if (!noEntities) {
+        EntityExpander expander(doc.get(), size);
+        if (!expander.run(error)) return false;
+    }
+    if (!noEntities || MayHoldBlankText(data, size)) NormaliseText(doc.get());
     // IDs would tie attributes to this document's table while nodes move, are detached and
     // outlive it; no query of the system looks them up.
     if (doc->ids != nullptr) {
@@ -702,6 +758,127 @@ bool NodeMarkup(xmlNode* node, std::string& xml) {
     }
     if (node->type == XML_ATTRIBUTE_NODE && !text.empty() && text[0] == ' ') text.erase(0, 1);
     xml = std::move(text);
+    return true;
+}
+
+namespace {
+// Attribute text the serialiser writes unchanged, whatever the document's encoding.
+bool IsPlainAttributeText(const xmlChar* text) {
+    for (; *text != 0; ++text) {
+        const xmlChar c = *text;
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"') return false;
+    }
+    return true;
+}
+
+// What libxml2's serialiser writes for text content: the three markup characters and the
+// carriage return as references, everything else as it is.
+void AppendEscapedText(std::string& out, const xmlChar* text) {
+    const char* run = C(text);
+    const char* p = run;
+    for (; *p != 0; ++p) {
+        const char* reference;
+        switch (*p) {
+            case '<':
+                reference = "&lt;";
+                break;
+            case '>':
+                reference = "&gt;";
+                break;
+            case '&':
+                reference = "&amp;";
+                break;
+            case '\r':
+                reference = "&#13;";
+                break;
+            default:
+                continue;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        out.append(reference);
+        run = p + 1;
+    }
+    out.append(run, static_cast<std::size_t>(p - run));
+}
+
+// Start tag of a plain element, with its attributes; false when the element is not plain.
+bool AppendStartTag(std::string& out, const xmlNode* element) {
+    if (element->ns != nullptr || element->nsDef != nullptr) return false;
+    out += '<';
+    out.append(C(element->name));
+    for (const xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
+        if (attr->ns != nullptr) return false;
+        const xmlNode* value = attr->children;
+        const xmlChar* text = BAD_CAST "";
+        if (value != nullptr) {
+            if (value->next != nullptr || value->type != XML_TEXT_NODE ||
+                value->name != xmlStringText || value->content == nullptr)
+                return false;
+            text = value->content;
+        }
+        if (!IsPlainAttributeText(text)) return false;
+        out += ' ';
+        out.append(C(attr->name));
+        out.append("=\"");
+        out.append(C(text));
+        out += '"';
+    }
+    return true;
+}
+}  // namespace
+
+bool PlainMarkup(const xmlNode* top, std::string& xml, std::size_t sizeHint) {
+    if (top == nullptr || top->type != XML_ELEMENT_NODE) return false;
+    // Read when the serialiser would be created, as it does.
+    const bool emptyTags = xmlSaveNoEmptyTags == 0;
+    std::string out;
+    out.reserve(sizeHint);
+    const xmlNode* node = top;
+    for (;;) {
+        bool descend = false;
+        switch (node->type) {
+            case XML_ELEMENT_NODE:
+                if (!AppendStartTag(out, node)) return false;
+                if (node->children != nullptr) {
+                    out += '>';
+                    descend = true;
+                } else if (emptyTags) {
+                    out.append("/>");
+                } else {
+                    out.append("></");
+                    out.append(C(node->name));
+                    out += '>';
+                }
+                break;
+            case XML_TEXT_NODE:
+                if (node->name != xmlStringText) return false;
+                if (node->content != nullptr) AppendEscapedText(out, node->content);
+                break;
+            case XML_COMMENT_NODE:
+                if (node->content != nullptr) {
+                    out.append("<!--");
+                    out.append(C(node->content));
+                    out.append("-->");
+                }
+                break;
+            default:
+                return false;
+        }
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        // Close the elements this node ends, up to the next sibling.
+        while (node != top && node->next == nullptr) {
+            node = node->parent;
+            out.append("</");
+            out.append(C(node->name));
+            out += '>';
+        }
+        if (node == top) break;
+        node = node->next;
+    }
+    xml = std::move(out);
     return true;
 }
 
