@@ -6,6 +6,10 @@
 #include <libxml/valid.h>
 #include <libxml/xpathInternals.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -510,25 +514,54 @@ bool IsBlankByte(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the bytes at `q` begin what MayHoldBlankText looks for.
+bool BlankTextMayStartAt(const unsigned char* q, const unsigned char* end) {
+    switch (*q) {
+        case '&':
+            return q + 1 < end && q[1] == '#';
+        case '<':
+            return q + 2 < end && q[1] == '!' && q[2] == '[';
+        case '>': {
+            const unsigned char* r = q + 1;
+            if (r == end || !IsBlankByte(*r)) return false;
+            while (r < end && IsBlankByte(*r)) ++r;
+            return r < end && *r == '<';
+        }
+        default:
+            return false;
+    }
+}
+
 // Whether UTF-8 markup may hold a text node that NormaliseText drops: one made only of white
 // space. Such text is literal white space between a '>' and a '<', or it comes from a character
-// reference or a CDATA section (entities aside). False proves there is none; true may be wrong.
+// reference ("&#") or a CDATA section ("<!["), entities aside. False proves there is none.
 bool MayHoldBlankText(const char* data, std::size_t size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const auto* end = p + size;
-    for (const unsigned char* q = p; q < end; ++q) {
-        const unsigned char c = *q;
-        if (c == '&') {
-            if (q + 1 < end && q[1] == '#') return true;
-        } else if (c == '!') {
-            if (q > p && q[-1] == '<' && q + 1 < end && q[1] == '[') return true;
-        } else if (IsBlankByte(c) && q > p && q[-1] == '>') {
-            const unsigned char* r = q;
-            while (r < end && IsBlankByte(*r)) ++r;
-            if (r < end && *r == '<') return true;
-            q = r - 1;
+    const auto* q = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = q + size;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: each byte beside the one after it.
+    const __m128i amp = _mm_set1_epi8('&'), hash = _mm_set1_epi8('#');
+    const __m128i lt = _mm_set1_epi8('<'), bang = _mm_set1_epi8('!'), gt = _mm_set1_epi8('>');
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - q > 16; q += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, amp), _mm_cmpeq_epi8(b, hash)),
+                         _mm_and_si128(_mm_cmpeq_epi8(a, lt), _mm_cmpeq_epi8(b, bang))),
+            _mm_and_si128(_mm_cmpeq_epi8(a, gt), blank));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0;
+             mask &= mask - 1) {
+            if (BlankTextMayStartAt(q + __builtin_ctz(mask), end)) return true;
         }
     }
+#endif
+    for (; q < end; ++q)
+        if (BlankTextMayStartAt(q, end)) return true;
     return false;
 }
 
@@ -554,9 +587,10 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     // A strict parse of UTF-8 text may take the fast paths below.
     const bool fast = !recover && encoding != nullptr && std::strcmp(encoding, "UTF-8") == 0 &&
                       FastPathsEnabled();
-    // Names in the document's dictionary: fewer allocations to make and to free. Only for a
-    // document whose nodes never leave it (the caller's promise).
-    if (fast && dictionary) options &= ~XML_PARSE_NODICT;
+    // Names in the document's dictionary and short texts inside their nodes: fewer allocations
+    // to make and to free. Only for a document that is read, never built on, and whose nodes
+    // never leave it (the caller's promise).
+    if (fast && dictionary) options = (options & ~XML_PARSE_NODICT) | XML_PARSE_COMPACT;
     DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  nullptr, encoding, options));
     if (!doc) {
