@@ -352,23 +352,37 @@ std::size_t Walk(xmlNode* node) {
     return seen;
 }
 
+xmlDoc* BareRead(const HostText& text) {
+    return xmlReadMemory(text.c_str(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                         XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
+                             XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
 // The bare parse, walk and free, with the options the plug-in's XML layer parses with.
 Sample BareParse(const HostText& text) {
     return Measure([&text](Sample& s) {
-        const long before = StatusField("VmRSS");
-        xmlDoc* doc = xmlReadMemory(text.c_str(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlDoc* doc = BareRead(text);
         if (doc == nullptr) {
             s.error = "the generated document does not parse";
             return false;
         }
-        s.treeKb = StatusField("VmRSS") - before;
         volatile std::size_t seen = Walk(xmlDocGetRootElement(doc));
         (void)seen;
         xmlFreeDoc(doc);
         return true;
     });
+}
+
+// What the parsed tree adds to the resident size (not timed).
+Sample TreeSize(const HostText& text) {
+    Sample s;
+    const long before = StatusField("VmRSS");
+    xmlDoc* doc = BareRead(text);
+    s.ok = doc != nullptr;
+    if (!s.ok) s.error = "the generated document does not parse";
+    s.treeKb = StatusField("VmRSS") - before;
+    xmlFreeDoc(doc);
+    return s;
 }
 
 Sample Intake(const Entry& entry, const HostText& text, long fonts) {
@@ -516,6 +530,7 @@ std::vector<Figure> Run(const Plan& plan, std::string& error) {
         std::function<Sample()> run;
     };
     const Kind kinds[] = {
+        {"tree/many_families", [&] { return TreeSize(many); }},
         {"bare/many_families", [&] { return BareParse(many); }},
         {"boundary/many_families", [&] { return Intake(entry, many, manyFonts); }},
         {"boundary/twice_the_families", [&] { return Intake(entry, twice, 2 * manyFonts); }},

@@ -19,7 +19,7 @@ struct Sample {
     double cpuMs = 0;
     long minorFaults = 0;
     long peakKb = 0;  // highest resident size during the call, above the size before it
-    long treeKb = 0;  // bare parse only: resident size the parsed tree added
+    long treeKb = 0;  // "tree/...": what the parsed tree adds to the resident size (not timed)
 };
 
 struct Figure {
@@ -42,9 +42,9 @@ struct Plan {
     int rounds = 5;
 };
 
-// Runs every kind `rounds` times, in turns. Returns the figures by name:
-//   "bare/many_families", "boundary/many_families", "boundary/twice_the_families",
-//   "boundary/one_big_family". Must run before the process starts other threads of its own.
+// Runs every kind `rounds` times, in turns. Returns the figures by name: "tree/many_families"
+// (size only), "bare/many_families", "boundary/many_families", "boundary/twice_the_families",
+// "boundary/one_big_family". Must run before the process starts other threads of its own.
 std::vector<Figure> Run(const Plan& plan, std::string& error);
 
 }  // namespace boundary

@@ -217,15 +217,21 @@ int main(int argc, char** argv) {
         return nullptr;
     };
     bool pass = boundaryError.empty();
-    std::printf("%-30s %10s %10s %10s %10s %10s\n", "through the boundary", "best ms", "median ms",
-                "cpu ms", "faults", "peak MB");
+    std::printf("%-30s %10s %10s %10s %10s %10s\n", "first delivery, fresh process", "best ms",
+                "median ms", "cpu ms", "faults", "peak MB");
     for (const boundary::Figure& f : figures) {
-        long faults = 0;
-        for (const boundary::Sample& s : f.samples)
-            if (s.ok && s.wallMs == f.bestMs()) faults = s.minorFaults;
-        std::printf("%-30s %10.1f %10.1f %10.1f %10ld %10.1f%s%s\n", f.name.c_str(), f.bestMs(),
-                    f.medianMs(), f.bestCpuMs(), faults, f.peakKb() / 1024.0,
-                    f.failed ? "  FAILED: " : "", f.error.c_str());
+        if (f.name.rfind("tree/", 0) == 0) {
+            std::printf("%-30s %10s %10s %10s %10s %10.1f  (resident size of the tree)%s%s\n",
+                        f.name.c_str(), "-", "-", "-", "-", f.treeKb() / 1024.0,
+                        f.failed ? "  FAILED: " : "", f.error.c_str());
+        } else {
+            long faults = 0;
+            for (const boundary::Sample& s : f.samples)
+                if (s.ok && s.wallMs == f.bestMs()) faults = s.minorFaults;
+            std::printf("%-30s %10.1f %10.1f %10.1f %10ld %10.1f%s%s\n", f.name.c_str(), f.bestMs(),
+                        f.medianMs(), f.bestCpuMs(), faults, f.peakKb() / 1024.0,
+                        f.failed ? "  FAILED: " : "", f.error.c_str());
+        }
         if (f.failed) pass = false;
     }
     if (!boundaryError.empty()) std::printf("boundary benchmark: %s\n", boundaryError.c_str());
@@ -278,7 +284,7 @@ int main(int argc, char** argv) {
         auto it = best.find(name);
         return it != best.end() ? it->second : 0.0;
     };
-    const boundary::Figure* bare = figure("bare/many_families");
+    const boundary::Figure* tree = figure("tree/many_families");
     const boundary::Figure* intake = figure("boundary/many_families");
 
     std::printf("\n%-58s %8s %8s  %s\n", "ratio", "value", "limit",
@@ -292,7 +298,7 @@ int main(int argc, char** argv) {
                        wall("boundary/one_big_family"), wall("boundary/many_families"), 1.5, small);
     pass &= PrintRatio("boundary intake's resident peak / the bare parse's tree",
                        intake != nullptr ? static_cast<double>(intake->peakKb()) : 0.0,
-                       bare != nullptr ? static_cast<double>(bare->treeKb()) : 0.0, 2.0, small);
+                       tree != nullptr ? static_cast<double>(tree->treeKb()) : 0.0, 2.0, small);
     if (!boundaryOnly) {
         pass &=
             PrintRatio("intake of many families / bare parse and walk", cpu("intake/many_families"),
