@@ -92,6 +92,21 @@ TEST(MessageObject, AssignmentKeepsOwnBuffer) {
     EXPECT_EQ(c.requestID, "r");
 }
 
+// A borrowed text is followed by a NUL whatever it was made from, so "%s" logs it.
+TEST(BorrowedText, EndsWithANul) {
+    const std::string withNul("ab\0cd", 5);
+    const BorrowedText fromString(withNul);
+    EXPECT_EQ(fromString.size(), 5u);
+    EXPECT_EQ(fromString.c_str()[5], '\0');
+    EXPECT_EQ(fromString.view(), withNul);
+    const BorrowedText fromLiteral("xyz");
+    EXPECT_EQ(fromLiteral.size(), 3u);
+    EXPECT_EQ(fromLiteral.c_str()[3], '\0');
+    const BorrowedText fromNull(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(fromNull.empty());
+    EXPECT_STREQ(fromNull.c_str(), "");
+}
+
 // Built to borrow, the object reads the payload where the host put it; a copy owns it again.
 TEST(MessageObject, BorrowsThePayloadForOneCall) {
     const MessageStruct s = FilledStruct(2);

@@ -231,31 +231,32 @@ TEST(XMLFastPaths, PlainMarkupWritesWhatTheSerialiserWrites) {
         {"prefixed element", "<a xmlns:p=\"urn:p\"><p:b/></a>", false},
         {"processing instruction", "<a><?pi x?></a>", false},
     };
+    CapturingLogger log;
     for (const MarkupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        XMLParser parser;
+        XMLParser parser(&log);
         ASSERT_TRUE(parser.initWithXMLStringForReading(c.xml));
         void* root = nullptr;
         ASSERT_TRUE(parser.getRootNode(root));
         std::string expected;
         ASSERT_TRUE(parser.getXMLStringOfNode(root, expected));
-        std::string plain;
+        std::string plain = "unchanged";
         EXPECT_EQ(parser.getPlainXMLStringOfNode(root, plain, 64), c.plain);
-        if (c.plain) {
-            EXPECT_EQ(plain, expected);
-        }
+        EXPECT_EQ(plain, c.plain ? expected : "unchanged");
     }
     // Not an element, no node, no document.
-    XMLParser parser;
+    XMLParser parser(&log);
     ASSERT_TRUE(parser.initWithXMLString("<a>t</a>"));
     void* root = nullptr;
     ASSERT_TRUE(parser.getRootNode(root));
     std::string out = "kept";
     EXPECT_FALSE(parser.getPlainXMLStringOfNode(static_cast<xmlNode*>(root)->children, out));
     EXPECT_FALSE(parser.getPlainXMLStringOfNode(nullptr, out));
-    XMLParser empty;
+    XMLParser empty(&log);
     EXPECT_FALSE(empty.getPlainXMLStringOfNode(root, out));
     EXPECT_EQ(out, "kept");
+    // Declining is silent: the caller's general path logs what it logs.
+    EXPECT_TRUE(log.lines.empty());
 }
 
 // A host that shares libxml2 may ask its serialiser for start and end tags on empty elements.
