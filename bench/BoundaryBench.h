@@ -6,7 +6,9 @@
 // Each sample is the first delivery in a fresh process: the prepared host forks, the child
 // delivers once and reports, and exits. A bare libxml2 parse, walk and free of the same text is
 // sampled the same way from the same prepared process (so the same heap state), the two kinds
-// taking turns, and each figure is the best of its samples.
+// taking turns, and each figure is the best of its samples. No sample follows another in one
+// process: a warm heap reuses or consolidates what the last run freed, which is not what the host
+// sees and moves the intake and the bare parse by different amounts.
 #include <string>
 #include <vector>
 

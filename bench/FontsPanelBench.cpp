@@ -1,14 +1,18 @@
-// Speed of the font-info intake and of the synced screen, as ratios with their limits:
-//   through the host boundary, first delivery in a fresh process, wall clock (BoundaryBench.h):
-//     intake of 10,000 families of 4 fonts / a bare libxml2 parse, walk and free of the text <= 1.6
-//     intake of 20,000 families / of 10,000 families                                         <= 2.2
-//     intake of one family of 40,000 fonts / of 10,000 families <= 1.5 the intake's resident peak /
-//     the resident size of the bare parse's tree                 <= 2
-//   in this process, from the handler to the model, CPU time of the benchmark's thread, the best
-//   of five repetitions:
-//     intake of 10,000 families of 4 fonts / a bare libxml2 parse and walk of the same text  <= 3
-//     intake of one family of 40,000 fonts / intake of 10,000 families of 4 fonts            <= 1.5
-//     synced screen of 20,000 changed families / of 10,000 <= 2.3
+// Speed of the font-info intake and of the synced screen, as ratios with their limits.
+//
+// Through the host boundary, the first delivery in a fresh process, by the wall clock
+// (BoundaryBench.h):
+// - intake of 10,000 families of 4 fonts / a bare parse, walk and free of the text: at most 1.6
+// - intake of 20,000 families / of 10,000 families: at most 2.2
+// - intake of one family of 40,000 fonts / of 10,000 families: at most 1.5
+// - the intake's resident peak / the resident size of the bare parse's tree: at most 2
+//
+// In this process, from the handler to the model, by the CPU time of the benchmark's thread, the
+// best of five repetitions:
+// - intake of 10,000 families of 4 fonts / a bare parse and walk of the same text: at most 3
+// - intake of one family of 40,000 fonts / of 10,000 families of 4 fonts: at most 1.5
+// - synced screen of 20,000 changed families / of 10,000: at most 2.3
+//
 // With --small the sizes are small, each runs once, and only running is checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
