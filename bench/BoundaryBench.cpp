@@ -7,7 +7,6 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,41 +34,19 @@ using fakehost::MessageStruct;
 
 namespace {
 
-// ---- The host's copy of a text, outside its heap ----------------------------------------------
-// The engine's answer as the host holds it: resident, NUL-terminated, and not in malloc's heap,
-// so that generating it leaves the heap the children start from as small as a fresh host's.
+// ---- The host's copy of a text ---------------------------------------------------------------
+// The engine's answer as the host holds it: read into a string on the host's heap, in pieces, as
+// a host reading it from the command center does. That growth leaves malloc's heap as such a
+// host's is (large blocks come from the heap, not from maps of their own, once large blocks have
+// been freed), which is where a large free after the document's can cost a consolidation.
 class HostText {
 public:
-    HostText() = default;
-    HostText(const HostText&) = delete;
-    HostText& operator=(const HostText&) = delete;
-    ~HostText() {
-        if (data_ != nullptr) munmap(data_, capacity_);
-    }
-
-    bool make(int families, int fontsPerFamily, const std::string& requestId) {
-        benchdocs::Counter counter;
-        benchdocs::WriteResponse(counter, families, fontsPerFamily, requestId);
-        capacity_ = counter.size + 1;
-        void* p =
-            mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return false;
-        data_ = static_cast<char*>(p);
-        benchdocs::WriteResponse(*this, families, fontsPerFamily, requestId);
-        data_[size_] = '\0';
-        return true;
-    }
-    void append(const char* text, std::size_t n) {
-        std::memcpy(data_ + size_, text, n);
-        size_ += n;
-    }
-    const char* c_str() const { return data_; }
-    std::size_t size() const { return size_; }
+    explicit HostText(std::string text) : text_(std::move(text)) {}
+    const char* c_str() const { return text_.c_str(); }
+    std::size_t size() const { return text_.size(); }
 
 private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::string text_;
 };
 
 // ---- The host ------------------------------------------------------------------------------
@@ -517,13 +494,9 @@ std::vector<Figure> Run(const Plan& plan, std::string& error) {
     // Let the update thread go back to sleep after the start-up's messages.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    HostText many, twice, big;
-    if (!many.make(plan.manyFamilies, 4, gFontsInfoRequestId) ||
-        !twice.make(2 * plan.manyFamilies, 4, gFontsInfoRequestId) ||
-        !big.make(1, plan.bigFamily, gFontsInfoRequestId)) {
-        error = "cannot map the documents";
-        return {};
-    }
+    const HostText many(benchdocs::Response(plan.manyFamilies, 4, gFontsInfoRequestId));
+    const HostText twice(benchdocs::Response(2 * plan.manyFamilies, 4, gFontsInfoRequestId));
+    const HostText big(benchdocs::Response(1, plan.bigFamily, gFontsInfoRequestId));
     const long manyFonts = 4L * plan.manyFamilies;
     struct Kind {
         const char* name;

@@ -193,12 +193,15 @@ bool PrintRatio(const char* what, double numerator, double denominator, double l
 int main(int argc, char** argv) {
     bool small = false;
     bool boundaryOnly = false;
+    std::string plugin = FONTSPANEL_PLUGIN;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0)
             small = true;
         else if (std::strcmp(argv[i], "--boundary-only") == 0)
             boundaryOnly = true;
+        else if (std::strncmp(argv[i], "--plugin=", 9) == 0)
+            plugin = argv[i] + 9;  // another build of the plug-in, to compare
         else
             args.push_back(argv[i]);
     }
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
     // First, while this process has no other thread and a small heap: the children it forks
     // start from the heap a host has when the panel has just asked for font info.
     boundary::Plan plan;
-    plan.plugin = FONTSPANEL_PLUGIN;
+    plan.plugin = plugin;
     plan.manyFamilies = manyFamilies;
     plan.bigFamily = bigFamily;
     plan.rounds = small ? 1 : 7;
