@@ -1,10 +1,19 @@
-// Speed of the font-info intake and of the synced screen, as ratios:
-//   intake of 10,000 families of 4 fonts / a bare libxml2 parse and walk of the same text  <= 3
-//   intake of one family of 40,000 fonts / intake of 10,000 families of 4 fonts            <= 1.5
-//   synced screen of 20,000 changed families / of 10,000                                    <= 2.3
-// Times are the benchmark thread's CPU time, the best of five repetitions, so that other work on
-// the machine moves them little. With --small the sizes are small, each runs once, and only
-// running is checked.
+// Speed of the font-info intake and of the synced screen, as ratios with their limits.
+//
+// Through the host boundary, the first delivery in a fresh process, by the wall clock
+// (BoundaryBench.h):
+// - intake of 10,000 families of 4 fonts / a bare parse, walk and free of the text: at most 1.6
+// - intake of 20,000 families / of 10,000 families: at most 2.2
+// - intake of one family of 40,000 fonts / of 10,000 families: at most 1.5
+// - the intake's resident peak / the resident size of the bare parse's tree: at most 2
+//
+// In this process, from the handler to the model, by the CPU time of the benchmark's thread, the
+// best of five repetitions:
+// - intake of 10,000 families of 4 fonts / a bare parse and walk of the same text: at most 3
+// - intake of one family of 40,000 fonts / of 10,000 families of 4 fonts: at most 1.5
+// - synced screen of 20,000 changed families / of 10,000: at most 2.3
+//
+// With --small the sizes are small, each runs once, and only running is checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -18,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BoundaryBench.h"
+#include "bench/FontInfoDocuments.h"
 #include "fontspanel/FontModel.h"
 #include "fontspanel/FontsAppMessageManager.h"
 #include "fontspanel/GlobalMessageHandler.h"
@@ -76,35 +87,8 @@ FontsAppMessageManager* Controller() {
 
 // ---- Generated font info ----
 
-const char* const kVariations[] = {"Regular", "Italic", "Bold", "Bold Italic"};
-
-std::string Font(const std::string& family, int id, int order, const char* status) {
-    std::string name = family + " " + kVariations[order % 4];
-    std::string s = "<font><id>f" + std::to_string(id) + "</id><status>" + status +
-                    "</status><properties><familyName>" + family + "</familyName><variationName>" +
-                    kVariations[order % 4] + "</variationName><sortOrder>" + std::to_string(order) +
-                    "</sortOrder><familyURL>https://fonts.example/family/" + family +
-                    "</familyURL><fullName>" + name +
-                    "</fullName><i18n><locales><locale><ianaTag>fr</ianaTag><fullName>" + name +
-                    " FR</fullName><familyName>" + family +
-                    "</familyName></locale></locales></i18n></properties></font>";
-    return s;
-}
-
-const char* StatusOf(int id) {
-    return id % 50 == 0 ? "downloading" : "activated";
-}
-
-// `families` families of `fontsPerFamily` fonts each, as a fonts-info response.
 std::string Response(int families, int fontsPerFamily) {
-    std::string xml = "<response><fontsInfo>";
-    int id = 0;
-    for (int f = 0; f < families; ++f) {
-        const std::string family = families == 1 ? "Big Family" : "Family " + std::to_string(f);
-        for (int k = 0; k < fontsPerFamily; ++k, ++id) xml += Font(family, id, k, StatusOf(id));
-    }
-    xml += "</fontsInfo></response>";
-    return xml;
+    return benchdocs::Response(families, fontsPerFamily);
 }
 
 // ---- The bare parse and walk ----
@@ -191,85 +175,146 @@ public:
     bool failed = false;
 };
 
-struct Ratio {
-    const char* what;
-    const char* numerator;
-    const char* denominator;
-    double limit;
-};
+// Prints one ratio line; false when the ratio fails its limit (or was not measured).
+bool PrintRatio(const char* what, double numerator, double denominator, double limit, bool small) {
+    if (numerator <= 0 || denominator <= 0) {
+        std::printf("%-58s %8s %8.2f  FAIL (not measured)\n", what, "-", limit);
+        return false;
+    }
+    const double value = numerator / denominator;
+    const bool ok = value <= limit;
+    std::printf("%-58s %8.2f %8.2f  %s\n", what, value, limit,
+                small ? "ran" : (ok ? "PASS" : "FAIL"));
+    return small || ok;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool small = false;
+    bool boundaryOnly = false;
+    std::string plugin = FONTSPANEL_PLUGIN;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0)
             small = true;
+        else if (std::strcmp(argv[i], "--boundary-only") == 0)
+            boundaryOnly = true;
+        else if (std::strncmp(argv[i], "--plugin=", 9) == 0)
+            plugin = argv[i] + 9;  // another build of the plug-in, to compare
         else
             args.push_back(argv[i]);
     }
-    // Repetitions of the benchmarks take turns, so that a change in the machine's load or in the
-    // heap's state between them does not fall on one side of a ratio.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!small) args.insert(args.begin() + 1, interleave);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-
     const int scale = small ? 100 : 1;
     const int manyFamilies = 10000 / scale;
     const int bigFamily = 40000 / scale;
-    const std::string many = Response(manyFamilies, 4);
-    const std::string big = Response(1, bigFamily);
 
-    auto configure = [small](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond);
-        if (small)
-            b->Iterations(1)->Repetitions(1);
-        else
-            b->Iterations(8)->Repetitions(5)->ReportAggregatesOnly(false);
+    // First, while this process has no other thread and a small heap: the children it forks
+    // start from the heap a host has when the panel has just asked for font info.
+    boundary::Plan plan;
+    plan.plugin = plugin;
+    plan.manyFamilies = manyFamilies;
+    plan.bigFamily = bigFamily;
+    plan.rounds = small ? 1 : 7;
+    std::string boundaryError;
+    const std::vector<boundary::Figure> figures = boundary::Run(plan, boundaryError);
+    auto figure = [&figures](const char* name) -> const boundary::Figure* {
+        for (const boundary::Figure& f : figures)
+            if (f.name == name) return &f;
+        return nullptr;
     };
-    configure(benchmark::RegisterBenchmark(
-        "parse_and_walk/many_families", [&](benchmark::State& s) { BareParseAndWalk(s, many); }));
-    configure(benchmark::RegisterBenchmark("intake/many_families", [&](benchmark::State& s) {
-        Intake(s, many, static_cast<size_t>(manyFamilies));
-    }));
-    configure(benchmark::RegisterBenchmark("intake/one_big_family",
-                                           [&](benchmark::State& s) { Intake(s, big, 1); }));
-    configure(benchmark::RegisterBenchmark(
-        "synced_screen/families", [&](benchmark::State& s) { SyncedScreen(s, manyFamilies); }));
-    configure(benchmark::RegisterBenchmark(
-        "synced_screen/twice_the_families",
-        [&](benchmark::State& s) { SyncedScreen(s, 2 * manyFamilies); }));
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const Ratio ratios[] = {
-        {"intake of many families / bare parse and walk", "intake/many_families",
-         "parse_and_walk/many_families", 3.0},
-        {"intake of one big family / intake of many families", "intake/one_big_family",
-         "intake/many_families", 1.5},
-        {"synced screen, twice the families / the families", "synced_screen/twice_the_families",
-         "synced_screen/families", 2.3},
-    };
-    std::printf("\n%-52s %8s %8s  %s\n", "ratio", "value", "limit",
-                small ? "(small: not judged)" : "");
-    bool pass = !reporter.failed;
-    for (const Ratio& r : ratios) {
-        auto a = reporter.best.find(r.numerator);
-        auto b = reporter.best.find(r.denominator);
-        if (a == reporter.best.end() || b == reporter.best.end() || b->second <= 0) {
-            std::printf("%-52s %8s %8.2f  FAIL (not measured)\n", r.what, "-", r.limit);
-            pass = false;
-            continue;
+    bool pass = boundaryError.empty();
+    std::printf("%-30s %10s %10s %10s %10s %10s\n", "first delivery, fresh process", "best ms",
+                "median ms", "cpu ms", "faults", "peak MB");
+    for (const boundary::Figure& f : figures) {
+        if (f.name.rfind("tree/", 0) == 0) {
+            std::printf("%-30s %10s %10s %10s %10s %10.1f  (resident size of the tree)%s%s\n",
+                        f.name.c_str(), "-", "-", "-", "-", f.treeKb() / 1024.0,
+                        f.failed ? "  FAILED: " : "", f.error.c_str());
+        } else {
+            long faults = 0;
+            for (const boundary::Sample& s : f.samples)
+                if (s.ok && s.wallMs == f.bestMs()) faults = s.minorFaults;
+            std::printf("%-30s %10.1f %10.1f %10.1f %10ld %10.1f%s%s\n", f.name.c_str(), f.bestMs(),
+                        f.medianMs(), f.bestCpuMs(), faults, f.peakKb() / 1024.0,
+                        f.failed ? "  FAILED: " : "", f.error.c_str());
         }
-        const double value = a->second / b->second;
-        const bool ok = value <= r.limit;
-        if (!small && !ok) pass = false;
-        std::printf("%-52s %8.2f %8.2f  %s\n", r.what, value, r.limit,
-                    small ? "ran" : (ok ? "PASS" : "FAIL"));
+        if (f.failed) pass = false;
+    }
+    if (!boundaryError.empty()) std::printf("boundary benchmark: %s\n", boundaryError.c_str());
+
+    std::map<std::string, double> best;
+    if (!boundaryOnly) {
+        // Repetitions of the benchmarks take turns, so that a change in the machine's load or in
+        // the heap's state between them does not fall on one side of a ratio.
+        static char interleave[] = "--benchmark_enable_random_interleaving=true";
+        if (!small) args.insert(args.begin() + 1, interleave);
+        int n = static_cast<int>(args.size());
+        benchmark::Initialize(&n, args.data());
+
+        const std::string many = Response(manyFamilies, 4);
+        const std::string big = Response(1, bigFamily);
+
+        auto configure = [small](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond);
+            if (small)
+                b->Iterations(1)->Repetitions(1);
+            else
+                b->Iterations(8)->Repetitions(5)->ReportAggregatesOnly(false);
+        };
+        configure(
+            benchmark::RegisterBenchmark("parse_and_walk/many_families",
+                                         [&](benchmark::State& s) { BareParseAndWalk(s, many); }));
+        configure(benchmark::RegisterBenchmark("intake/many_families", [&](benchmark::State& s) {
+            Intake(s, many, static_cast<size_t>(manyFamilies));
+        }));
+        configure(benchmark::RegisterBenchmark("intake/one_big_family",
+                                               [&](benchmark::State& s) { Intake(s, big, 1); }));
+        configure(benchmark::RegisterBenchmark(
+            "synced_screen/families", [&](benchmark::State& s) { SyncedScreen(s, manyFamilies); }));
+        configure(benchmark::RegisterBenchmark(
+            "synced_screen/twice_the_families",
+            [&](benchmark::State& s) { SyncedScreen(s, 2 * manyFamilies); }));
+
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        best = reporter.best;
+        if (reporter.failed) pass = false;
+    }
+
+    auto wall = [&figure](const char* name) {
+        const boundary::Figure* f = figure(name);
+        return f != nullptr ? f->bestMs() : 0.0;
+    };
+    auto cpu = [&best](const char* name) {
+        auto it = best.find(name);
+        return it != best.end() ? it->second : 0.0;
+    };
+    const boundary::Figure* tree = figure("tree/many_families");
+    const boundary::Figure* intake = figure("boundary/many_families");
+
+    std::printf("\n%-58s %8s %8s  %s\n", "ratio", "value", "limit",
+                small ? "(small: not judged)" : "");
+    pass &= PrintRatio("boundary intake of many families / bare parse, walk, free",
+                       wall("boundary/many_families"), wall("bare/many_families"), 1.6, small);
+    pass &=
+        PrintRatio("boundary intake, twice the families / many families",
+                   wall("boundary/twice_the_families"), wall("boundary/many_families"), 2.2, small);
+    pass &= PrintRatio("boundary intake, one big family / many families",
+                       wall("boundary/one_big_family"), wall("boundary/many_families"), 1.5, small);
+    pass &= PrintRatio("boundary intake's resident peak / the bare parse's tree",
+                       intake != nullptr ? static_cast<double>(intake->peakKb()) : 0.0,
+                       tree != nullptr ? static_cast<double>(tree->treeKb()) : 0.0, 2.0, small);
+    if (!boundaryOnly) {
+        pass &=
+            PrintRatio("intake of many families / bare parse and walk", cpu("intake/many_families"),
+                       cpu("parse_and_walk/many_families"), 3.0, small);
+        pass &= PrintRatio("intake of one big family / intake of many families",
+                           cpu("intake/one_big_family"), cpu("intake/many_families"), 1.5, small);
+        pass &= PrintRatio("synced screen, twice the families / the families",
+                           cpu("synced_screen/twice_the_families"), cpu("synced_screen/families"),
+                           2.3, small);
     }
     return pass ? 0 : 1;
 }

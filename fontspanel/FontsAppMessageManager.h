@@ -87,8 +87,8 @@ public:
 
     // ---- Font-info intake ----
 
-    ProcessMessageOutput FontsInfoResponseHandler(const std::string& xmlData);
-    ProcessMessageOutput FontsInfoPushHandler(const std::string& xmlData);
+    ProcessMessageOutput FontsInfoResponseHandler(BorrowedText xmlData);
+    ProcessMessageOutput FontsInfoPushHandler(BorrowedText xmlData);
     void FontsInfoResponse(const std::string& xml);
     void FontsInfoPush(const std::string& xml);
     void HandleMessageFromQuillcast(const std::string& xml, FontsMessageType type);

@@ -5,9 +5,15 @@
 // element of a response, each font's properties), the node is walked in place instead when
 // that gives the same result: its subtree holds no namespace, no entity reference and no
 // processing instruction. Otherwise the markup really is parsed again.
+//
+// The handlers read the host's text where it lies, and the parse is only ever read, never built
+// on (XMLParser::initWithXMLStringForReading). With the XML layer's fast paths on, the fontsInfo
+// element is found by a walk that stops at it, and a plain subtree is written out for the log
+// line without libxml2's serialiser, which also proves it reads the same in place.
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "fontspanel/FontsAppMessageManager.h"
@@ -102,6 +108,35 @@ bool ReadsSameInPlace(xmlNode* top) {
     return plain;
 }
 
+// The first element in document order that "//response/fontsInfo" matches, or null; the walk
+// stops there (in an engine's answer, after the few elements before fontsInfo).
+xmlNode* FirstResponseFontsInfo(xmlNode* top) {
+    xmlNode* node = top;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (IsElement(node, "fontsInfo") && IsElement(node->parent, "response")) return node;
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && node->next == nullptr) node = node->parent;
+        if (node == top) break;
+        node = node->next;
+    }
+    return nullptr;
+}
+
+// The node "//response/fontsInfo" gives first, with the query's own lines when there is none.
+xmlNode* FindFontsInfo(ESKAUtils::XMLParser& parser) {
+    void* root = nullptr;
+    if (ESKAUtils::XMLParser::fastPathsEnabled() && parser.isInitialized() &&
+        parser.getRootNode(root)) {
+        if (xmlNode* found = FirstResponseFontsInfo(static_cast<xmlNode*>(root))) return found;
+    }
+    return static_cast<xmlNode*>(parser.getNodeForXQuery("//response/fontsInfo"));
+}
+
 bool IsStatusWord(const std::string& text) {
     return text == kFontStatusActivated || text == kFontStatusDeactivated ||
            text == kFontStatusDownloading || text == kFontStatusDownloadFailed ||
@@ -111,9 +146,11 @@ bool IsStatusWord(const std::string& text) {
 // One parse of font info into the model.
 class FontInfoReader {
 public:
-    // `parser` holds the document being read.
-    FontInfoReader(ESKAUtils::XMLParser& parser, const std::string& appletLocale)
+    // `parser` holds the document being read; `plain`: the whole subtree read is known to
+    // read the same in place.
+    FontInfoReader(ESKAUtils::XMLParser& parser, const std::string& appletLocale, bool plain)
         : parser(parser),
+          plain(plain),
           appletLocale(appletLocale),
           locale(appletLocale),
           list(FontsFamilyList::GetInstance()) {
@@ -172,7 +209,7 @@ private:
             localizedFullName = std::move(fullName);
             localizedFamilyName = std::move(family);
         };
-        if (ReadsSameInPlace(properties)) {
+        if (plain || ReadsSameInPlace(properties)) {
             WalkElements(properties, [&](xmlNode* node, int depth) {
                 if (depth < 3 || !IsElement(node, "locale") ||
                     !IsElement(node->parent, "locales") ||
@@ -262,6 +299,7 @@ private:
     }
 
     ESKAUtils::XMLParser& parser;
+    const bool plain;
     const std::string appletLocale;
     std::string locale;
     std::string language;
@@ -270,13 +308,22 @@ private:
 };
 
 // Reads the fonts of a response's fontsInfo element or of a push, inside `top`.
-int ReadFonts(ESKAUtils::XMLParser& parser, xmlNode* top, FontsMessageType type) {
+int ReadFonts(ESKAUtils::XMLParser& parser, xmlNode* top, FontsMessageType type, bool plain) {
     const std::string& locale = FontsAppMessageManager::GetInstance()->appletLocale;
     if (type == kFontsInfoResponse)
-        return FontInfoReader(parser, locale).readFonts(top, "fontsInfo", kParseOk);
+        return FontInfoReader(parser, locale, plain).readFonts(top, "fontsInfo", kParseOk);
     if (type == kFontsInfoPush)
-        return FontInfoReader(parser, locale).readFonts(top, "push", kParseNothing);
+        return FontInfoReader(parser, locale, plain).readFonts(top, "push", kParseNothing);
     return kParseNothing;
+}
+
+int ParseFontsFamily(std::string_view xml, FontsMessageType type) {
+    if (xml.empty()) return kParseNothing;
+    ESKAUtils::XMLParser parser;
+    if (!parser.initWithXMLStringForReading(xml)) return kParseNothing;
+    void* root = nullptr;
+    if (!parser.getRootNode(root) || root == nullptr) return kParseNothing;
+    return ReadFonts(parser, static_cast<xmlNode*>(root), type, false);
 }
 
 }  // namespace
@@ -284,12 +331,7 @@ int ReadFonts(ESKAUtils::XMLParser& parser, xmlNode* top, FontsMessageType type)
 namespace FontsPanel {
 
 int parseFontsFamily(const std::string& xml, FontsMessageType type) {
-    if (xml.empty()) return kParseNothing;
-    ESKAUtils::XMLParser parser;
-    if (!parser.initWithXMLString(xml)) return kParseNothing;
-    void* root = nullptr;
-    if (!parser.getRootNode(root) || root == nullptr) return kParseNothing;
-    return ReadFonts(parser, static_cast<xmlNode*>(root), type);
+    return ParseFontsFamily(xml, type);
 }
 
 void removeFontsInfoOnSignOut() {
@@ -302,10 +344,11 @@ void removeFontsInfoOnSignOut() {
 
 namespace {
 
-// HandleMessageFromQuillcast's work, with the parse given as a function.
-template <typename Parse>
-void HandleFontInfo(FontsAppMessageManager& controller, const std::string& xml,
-                    FontsMessageType type, Parse parse) {
+// HandleMessageFromQuillcast's work, with the parse given as a function; `xml` is a string or
+// a BorrowedText.
+template <typename Text, typename Parse>
+void HandleFontInfo(FontsAppMessageManager& controller, const Text& xml, FontsMessageType type,
+                    Parse parse) {
     {
         ESKAUtils::CriticalSectionGuard guard(controller.messengerLock);
         FP_LOG(30, kComponent, "", "Quillcast Message Received: %s", xml.c_str());
@@ -335,45 +378,57 @@ void HandleFontInfo(FontsAppMessageManager& controller, const std::string& xml,
         controller.globalMessageHandler->raiseUpdateAgain();
 }
 
+// The push handler's work without the update signal.
+void ReadPush(FontsAppMessageManager& controller, BorrowedText xml) {
+    FP_LOG(30, kComponent, "", "FontsInfoPush Message Received from QuillCast");
+    HandleFontInfo(controller, xml, kFontsInfoPush,
+                   [xml] { return ParseFontsFamily(xml.view(), kFontsInfoPush); });
+}
+
+// The response handler's work without the update signal.
+void ReadResponse(FontsAppMessageManager& controller, BorrowedText xml) {
+    FP_LOG(30, kComponent, "", "FontsInfoResponse Message Received from QuillCast");
+    controller.fontsInfoResponseReceived = true;
+    ESKAUtils::XMLParser parser;
+    parser.initWithXMLStringForReading(xml.view());
+    std::string text;
+    xmlNode* fontsInfo = FindFontsInfo(parser);
+    const bool plain = fontsInfo != nullptr && ESKAUtils::XMLParser::fastPathsEnabled() &&
+                       parser.getPlainXMLStringOfNode(fontsInfo, text, xml.size());
+    if (fontsInfo != nullptr && !plain) parser.getXMLStringOfNode(fontsInfo, text);
+    if (text.empty() || !(plain || ReadsSameInPlace(fontsInfo))) {
+        controller.HandleMessageFromQuillcast(text, kFontsInfoResponse);
+        return;
+    }
+    // The element's markup would parse to the same tree: read it where it stands.
+    HandleFontInfo(controller, text, kFontsInfoResponse, [&parser, fontsInfo, plain] {
+        return ReadFonts(parser, fontsInfo, kFontsInfoResponse, plain);
+    });
+}
+
 }  // namespace
 
-ProcessMessageOutput FontsAppMessageManager::FontsInfoResponseHandler(const std::string& xmlData) {
+ProcessMessageOutput FontsAppMessageManager::FontsInfoResponseHandler(BorrowedText xmlData) {
     globalMessageHandler->updateRequired();
-    FontsInfoResponse(xmlData);
+    ReadResponse(*this, xmlData);
     return ProcessMessageOutput("Success");
 }
 
-ProcessMessageOutput FontsAppMessageManager::FontsInfoPushHandler(const std::string& xmlData) {
+ProcessMessageOutput FontsAppMessageManager::FontsInfoPushHandler(BorrowedText xmlData) {
     globalMessageHandler->updateRequired();
-    FontsInfoPush(xmlData);
+    ReadPush(*this, xmlData);
     return ProcessMessageOutput("Success");
 }
 
 void FontsAppMessageManager::FontsInfoPush(const std::string& xml) {
-    FP_LOG(30, kComponent, "", "FontsInfoPush Message Received from QuillCast");
-    HandleMessageFromQuillcast(xml, kFontsInfoPush);
+    ReadPush(*this, xml);
 }
 
 void FontsAppMessageManager::FontsInfoResponse(const std::string& xml) {
-    FP_LOG(30, kComponent, "", "FontsInfoResponse Message Received from QuillCast");
-    fontsInfoResponseReceived = true;
-    ESKAUtils::XMLParser parser;
-    parser.initWithXMLString(xml);
-    std::string text;
-    xmlNode* fontsInfo = static_cast<xmlNode*>(parser.getNodeForXQuery("//response/fontsInfo"));
-    if (fontsInfo != nullptr) parser.getXMLStringOfNode(fontsInfo, text);
-    if (text.empty() || !ReadsSameInPlace(fontsInfo)) {
-        HandleMessageFromQuillcast(text, kFontsInfoResponse);
-        return;
-    }
-    // The element's markup would parse to the same tree: read it where it stands.
-    HandleFontInfo(*this, text, kFontsInfoResponse, [&parser, fontsInfo] {
-        return ReadFonts(parser, fontsInfo, kFontsInfoResponse);
-    });
+    ReadResponse(*this, xml);
 }
 
 void FontsAppMessageManager::HandleMessageFromQuillcast(const std::string& xml,
                                                         FontsMessageType type) {
-    HandleFontInfo(*this, xml, type,
-                   [&xml, type] { return FontsPanel::parseFontsFamily(xml, type); });
+    HandleFontInfo(*this, xml, type, [&xml, type] { return ParseFontsFamily(xml, type); });
 }

@@ -33,7 +33,11 @@ FP_EXPORT const char* processMessage(MessageStruct* message, FreeFunction* freeO
         return "InvalidArguments";
     }
     try {
-        MessageObject messageObject(*message);
+        // A handler that borrows the payload reads it where the host put it: no copy to make
+        // and, for a large message, none to free.
+        MessageObject messageObject = ProcessMessageManager::borrowsText(message->message)
+                                          ? MessageObject(*message, MessageObject::BorrowXmlData{})
+                                          : MessageObject(*message);
         ProcessMessageOutput output;
         ProcessMessageManager* manager =
             ProcessMessageManager::getInstance(messageObject.targetInstanceID, false);

@@ -4,12 +4,22 @@
 #include <cstring>
 
 namespace {
-std::string TextOrEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+std::string TextOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
 }  // namespace
 
 MessageObject::MessageObject() : structBuffer(new MessageStruct{}) {}
 
 MessageObject::MessageObject(const MessageStruct& s) : MessageObject() {
+    readStruct(s, true);
+}
+
+MessageObject::MessageObject(const MessageStruct& s, BorrowXmlData) : MessageObject() {
+    readStruct(s, false);
+}
+
+void MessageObject::readStruct(const MessageStruct& s, bool copyXmlData) {
     targetType = TextOrEmpty(s.targetType);
     targetID = TextOrEmpty(s.targetID);
     targetVersion = TextOrEmpty(s.targetVersion);
@@ -18,7 +28,11 @@ MessageObject::MessageObject(const MessageStruct& s) : MessageObject() {
     sourceVersion = TextOrEmpty(s.sourceVersion);
     sourceInstanceID = TextOrEmpty(s.sourceInstanceID);
     message = TextOrEmpty(s.message);
-    xmlData = TextOrEmpty(s.xmlData);
+    if (copyXmlData) {
+        xmlData = TextOrEmpty(s.xmlData);
+    } else {
+        borrowed.emplace(s.xmlData);
+    }
     isAsync = s.isAsync != 0;
     enableLog = s.enableLog != 0;
     mainThread = s.mainThread != 0;
@@ -26,7 +40,9 @@ MessageObject::MessageObject(const MessageStruct& s) : MessageObject() {
     if (s.version >= 2) requestID = TextOrEmpty(s.requestID);
 }
 
-MessageObject::MessageObject(const MessageObject& other) : MessageObject() { copyFields(other); }
+MessageObject::MessageObject(const MessageObject& other) : MessageObject() {
+    copyFields(other);
+}
 
 MessageObject& MessageObject::operator=(const MessageObject& other) {
     if (this != &other) copyFields(other);
@@ -45,7 +61,12 @@ void MessageObject::copyFields(const MessageObject& other) {
     sourceInstanceID = other.sourceInstanceID;
     requestID = other.requestID;
     message = other.message;
-    xmlData = other.xmlData;
+    // A borrowed payload is copied: the copy may outlive the call.
+    if (other.borrowed)
+        xmlData.assign(other.borrowed->data(), other.borrowed->size());
+    else
+        xmlData = other.xmlData;
+    borrowed.reset();
     isAsync = other.isAsync;
     enableLog = other.enableLog;
     mainThread = other.mainThread;
@@ -64,7 +85,7 @@ MessageStruct* MessageObject::convertToMessageStruct() const {
     s.sourceVersion = sourceVersion.c_str();
     s.sourceInstanceID = sourceInstanceID.c_str();
     s.message = message.c_str();
-    s.xmlData = xmlData.c_str();
+    s.xmlData = xmlDataText().c_str();
     s.isAsync = isAsync ? 1 : 0;
     s.enableLog = enableLog ? 1 : 0;
     s.mainThread = mainThread ? 1 : 0;
@@ -78,6 +99,10 @@ bool MessageObject::IsValidMessageStruct(const MessageStruct* s) {
            s->targetVersion != nullptr && s->targetInstanceID != nullptr &&
            s->sourceID != nullptr && s->sourceVersion != nullptr &&
            s->sourceInstanceID != nullptr && s->message != nullptr && s->xmlData != nullptr;
+}
+
+BorrowedText MessageObject::xmlDataText() const {
+    return borrowed ? *borrowed : BorrowedText(xmlData);
 }
 
 extern "C" bool FreeOutputBuffer(const void* text) {

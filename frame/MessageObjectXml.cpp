@@ -32,12 +32,15 @@ std::string MessageObject::ConvertToXMLString() const {
         parser.addChildToNode("xmlData", "", root);
         // The payload's parser lives until the document is serialised.
         ESKAUtils::XMLParser payload;
-        if (!xmlData.empty()) {
+        std::string borrowedCopy;
+        if (borrowed) borrowedCopy = std::string(borrowed->view());
+        const std::string& text = borrowed ? borrowedCopy : xmlData;
+        if (!text.empty()) {
             void* payloadRoot = nullptr;
-            if (payload.initWithXMLString(xmlData) && payload.getRootNode(payloadRoot)) {
+            if (payload.initWithXMLString(text) && payload.getRootNode(payloadRoot)) {
                 parser.addChildToNode(payloadRoot, parser.getNodeForXQuery("//command/xmlData"));
             } else {
-                parser.setValueForXQuery("//command/xmlData", xmlData);
+                parser.setValueForXQuery("//command/xmlData", text);
             }
         }
         std::string xml;

@@ -6,6 +6,8 @@
 
 std::map<std::string, ProcessMessageManager::TextMapper::ClassData>
     ProcessMessageManager::mFunctionMapper;
+std::map<std::string, ProcessMessageManager::BorrowedTextMapper::ClassData>
+    ProcessMessageManager::mBorrowedTextMapper;
 std::map<std::string, ProcessMessageManager::MessageMapper::ClassData>
     ProcessMessageManager::mFunctionMessageObjectMapper;
 std::map<std::string, ProcessMessageManager*> ProcessMessageManager::mInstances;
@@ -47,14 +49,25 @@ int ProcessMessageManager::finalize(const char* /*arguments*/) {
 bool ProcessMessageManager::processMessage(const std::string& message, const std::string& xmlData,
                                            ProcessMessageOutput& output,
                                            const MessageObject& messageObject) {
+    // A borrowing handler reads the message's own payload where it lies.
+    const BorrowedText text =
+        &xmlData == &messageObject.xmlData ? messageObject.xmlDataText() : BorrowedText(xmlData);
     if (TextMapper::callFunction(mFunctionMapper, message, xmlData, output, this)) return true;
+    if (BorrowedTextMapper::callFunction(mBorrowedTextMapper, message, text, output, this))
+        return true;
     if (TextMapper::callObjectFunction(mFunctionMapper, message, xmlData, output)) return true;
+    if (BorrowedTextMapper::callObjectFunction(mBorrowedTextMapper, message, text, output))
+        return true;
     if (MessageMapper::callFunction(mFunctionMessageObjectMapper, message, messageObject, output,
                                     this))
         return true;
     FP_LOG(20, "ProcessMessageManager", "MethodNotFound", "WARN: %s message is not defined",
            message.c_str());
     return false;
+}
+
+bool ProcessMessageManager::borrowsText(const std::string& name) {
+    return mBorrowedTextMapper.count(name) != 0;
 }
 
 ExternalGatewayBase* ProcessMessageManager::getExternalGateway() {

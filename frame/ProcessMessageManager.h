@@ -14,10 +14,13 @@ ProcessMessageManager* GetMessageManager();
 
 class ProcessMessageManager {
 public:
-    using TextMapper =
-        ESKAUtils::ClassFunctionMapper<ProcessMessageOutput, const std::string&, ProcessMessageManager>;
-    using MessageMapper =
-        ESKAUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&, ProcessMessageManager>;
+    using TextMapper = ESKAUtils::ClassFunctionMapper<ProcessMessageOutput, const std::string&,
+                                                      ProcessMessageManager>;
+    using MessageMapper = ESKAUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&,
+                                                         ProcessMessageManager>;
+    // Text handlers that read the payload where it lies, for the call only.
+    using BorrowedTextMapper =
+        ESKAUtils::ClassFunctionMapper<ProcessMessageOutput, BorrowedText, ProcessMessageManager>;
 
     ProcessMessageManager();
     virtual ~ProcessMessageManager();
@@ -30,8 +33,10 @@ public:
                                 ProcessMessageOutput& output, const MessageObject& messageObject);
     virtual ExternalGatewayBase* getExternalGateway();
     virtual std::string sendMessage(MessageObject& messageObject);
-    virtual std::string sendSyncMessageToCore(const std::string& message, const std::string& xmlData);
-    virtual std::string sendAsyncMessageToCore(const std::string& message, const std::string& xmlData);
+    virtual std::string sendSyncMessageToCore(const std::string& message,
+                                              const std::string& xmlData);
+    virtual std::string sendAsyncMessageToCore(const std::string& message,
+                                               const std::string& xmlData);
     virtual std::string sendSyncMessageToContainer(const std::string& message,
                                                    const std::string& xmlData);
     virtual std::string sendAsyncMessageToContainer(const std::string& message,
@@ -58,13 +63,25 @@ public:
     // The applet's resource folder: the bundle's resources when present, else "resource".
     std::string getResourceDir() const;
 
-    // Registration: a member function of a derived manager under a message name.
+    // Registration: a member function of a derived manager under a message name. A name has
+    // one text handler, which takes the payload as a string or borrows it.
     template <typename Derived>
     static void registerTextHandler(const std::string& name,
                                     ProcessMessageOutput (Derived::*fn)(const std::string&),
                                     ProcessMessageManager* object = nullptr) {
+        mBorrowedTextMapper.erase(name);
         mFunctionMapper[name] = {static_cast<TextMapper::Function>(fn), object};
     }
+    template <typename Derived>
+    static void registerTextHandler(const std::string& name,
+                                    ProcessMessageOutput (Derived::*fn)(BorrowedText),
+                                    ProcessMessageManager* object = nullptr) {
+        mFunctionMapper.erase(name);
+        mBorrowedTextMapper[name] = {static_cast<BorrowedTextMapper::Function>(fn), object};
+    }
+    // Whether the text handler of `name` borrows the payload: then the entry point does not
+    // copy it out of the host's structure.
+    static bool borrowsText(const std::string& name);
     template <typename Derived>
     static void registerMessageHandler(const std::string& name,
                                        ProcessMessageOutput (Derived::*fn)(const MessageObject&),
@@ -82,6 +99,7 @@ public:
     std::string mParentAppletVersion;
 
     static std::map<std::string, TextMapper::ClassData> mFunctionMapper;
+    static std::map<std::string, BorrowedTextMapper::ClassData> mBorrowedTextMapper;
     static std::map<std::string, MessageMapper::ClassData> mFunctionMessageObjectMapper;
     static std::map<std::string, ProcessMessageManager*> mInstances;
 };

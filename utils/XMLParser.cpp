@@ -87,6 +87,22 @@ bool XMLParser::isInvalidAccess() {
 }
 
 bool XMLParser::initWithXMLString(const std::string& text) {
+    return initFromText(text.data(), text.size(), false);
+}
+
+bool XMLParser::initWithXMLStringForReading(std::string_view text) {
+    return initFromText(text.data(), text.size(), true);
+}
+
+void XMLParser::setFastPathsEnabled(bool enabled) {
+    SetFastPathsEnabled(enabled);
+}
+
+bool XMLParser::fastPathsEnabled() {
+    return FastPathsEnabled();
+}
+
+bool XMLParser::initFromText(const char* data, std::size_t size, bool forReading) {
     if (document != nullptr) {
         ESKA_LOG(logger, kError, kComponent,
                  "Error Description : XML is already initialized, tring to initilize again.");
@@ -95,7 +111,7 @@ bool XMLParser::initWithXMLString(const std::string& text) {
     try {
         DocPtr doc;
         std::string error;
-        if (!ParseDocument(text.data(), text.size(), "UTF-8", false, doc, error)) {
+        if (!ParseDocument(data, size, "UTF-8", false, doc, error, forReading)) {
             ESKA_LOG(logger, kTrace, kComponent,
                      "Error in initWithXMLString, error description - %s", error.c_str());
             return false;
@@ -394,6 +410,15 @@ bool XMLParser::getXMLStringOfNode(void* node, std::string& xml) {
     }
     try {
         return NodeMarkup(AsNode(node), xml);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool XMLParser::getPlainXMLStringOfNode(void* node, std::string& xml, std::size_t sizeHint) {
+    if (document == nullptr) return false;
+    try {
+        return PlainMarkup(AsNode(node), xml, sizeHint);
     } catch (...) {
         return false;
     }

@@ -5,9 +5,11 @@
 // caller never frees one. A handle stays valid while the parser that produced it lives, also
 // after its node was detached by deleteNode. A parser is used by one thread only.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ESKAUtils {
@@ -28,6 +30,16 @@ public:
 
     bool initWithXMLString(const std::string& text);
     bool initWithXMLPath(const std::string& path);
+    // initWithXMLString for a document that is only read, never built on: the same results,
+    // lines and refusals, faster. Its names may live in the document's dictionary, so none of
+    // its nodes may ever be moved to, or detached for, another parser.
+    bool initWithXMLStringForReading(std::string_view text);
+
+    // The fast paths of the string parse and of the readers that take them (on by default).
+    // The general paths give the same results; tests and fuzzing switch them off to compare.
+    // Process-wide; set it only while no other thread parses.
+    static void setFastPathsEnabled(bool enabled);
+    static bool fastPathsEnabled();
 
     // Queries and readers.
     bool nodeExistsXQuery(const std::string& query);
@@ -42,6 +54,11 @@ public:
     bool getRootNode(void*& node);
     bool getNodeTag(void* node, std::string& name);
     bool getXMLStringOfNode(void* node, std::string& xml);
+    // getXMLStringOfNode of an element whose subtree holds only elements and attributes without
+    // namespaces (attribute values of printable ASCII without markup characters), text and
+    // comments: the same markup, written straight into `xml` (`sizeHint` bytes reserved).
+    // False, with nothing logged and `xml` unchanged, for any other node.
+    bool getPlainXMLStringOfNode(void* node, std::string& xml, std::size_t sizeHint = 0);
     bool getNodeXMLString(void* node, std::string& xml);
     bool getNodeFirstChildString(void* node, std::string& xml);
     std::map<std::string, std::string> getMapFromNode(void* node);
@@ -66,6 +83,8 @@ public:
     struct Store;
 
 private:
+    bool initFromText(const char* data, std::size_t size, bool forReading);
+
     void* logger;                     // ESKAUtils::Logger*, borrowed
     std::unique_ptr<Store> retained;  // never null
     void* document;                   // xmlDoc*, owned by retained; null until an init succeeds

@@ -6,8 +6,14 @@
 #include <libxml/valid.h>
 #include <libxml/xpathInternals.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -87,6 +93,18 @@ namespace xmlparser {
 void EnsureLibraryInitialized() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
+}
+
+namespace {
+std::atomic<bool> gFastPaths{true};
+}  // namespace
+
+void SetFastPathsEnabled(bool enabled) {
+    gFastPaths.store(enabled, std::memory_order_relaxed);
+}
+
+bool FastPathsEnabled() {
+    return gFastPaths.load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,10 +506,69 @@ void NormaliseText(xmlDoc* doc) {
     }
 }
 
+bool HasDocumentType(const xmlDoc* doc) {
+    return doc->intSubset != nullptr || doc->extSubset != nullptr;
+}
+
+bool IsBlankByte(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the bytes at `q` begin what MayHoldBlankText looks for.
+bool BlankTextMayStartAt(const unsigned char* q, const unsigned char* end) {
+    switch (*q) {
+        case '&':
+            return q + 1 < end && q[1] == '#';
+        case '<':
+            return q + 2 < end && q[1] == '!' && q[2] == '[';
+        case '>': {
+            const unsigned char* r = q + 1;
+            if (r == end || !IsBlankByte(*r)) return false;
+            while (r < end && IsBlankByte(*r)) ++r;
+            return r < end && *r == '<';
+        }
+        default:
+            return false;
+    }
+}
+
+// Whether UTF-8 markup may hold a text node that NormaliseText drops: one made only of white
+// space. Such text is literal white space between a '>' and a '<', or it comes from a character
+// reference ("&#") or a CDATA section ("<!["), entities aside. False proves there is none.
+bool MayHoldBlankText(const char* data, std::size_t size) {
+    const auto* q = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = q + size;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: each byte beside the one after it.
+    const __m128i amp = _mm_set1_epi8('&'), hash = _mm_set1_epi8('#');
+    const __m128i lt = _mm_set1_epi8('<'), bang = _mm_set1_epi8('!'), gt = _mm_set1_epi8('>');
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - q > 16; q += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, amp), _mm_cmpeq_epi8(b, hash)),
+                         _mm_and_si128(_mm_cmpeq_epi8(a, lt), _mm_cmpeq_epi8(b, bang))),
+            _mm_and_si128(_mm_cmpeq_epi8(a, gt), blank));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0;
+             mask &= mask - 1) {
+            if (BlankTextMayStartAt(q + __builtin_ctz(mask), end)) return true;
+        }
+    }
+#endif
+    for (; q < end; ++q)
+        if (BlankTextMayStartAt(q, end)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
-                   DocPtr& out, std::string& error) {
+                   DocPtr& out, std::string& error, bool dictionary) {
     EnsureLibraryInitialized();
     if (size > static_cast<std::size_t>(INT_MAX)) {
         error = "document too large";
@@ -507,6 +584,13 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     context->sax->externalSubset = IgnoreExternalSubset;
 
     int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
+    // A strict parse of UTF-8 text may take the fast paths below.
+    const bool fast = !recover && encoding != nullptr && std::strcmp(encoding, "UTF-8") == 0 &&
+                      FastPathsEnabled();
+    // Names in the document's dictionary and short texts inside their nodes: fewer allocations
+    // to make and to free. Only for a document that is read, never built on, and whose nodes
+    // never leave it (the caller's promise).
+    if (fast && dictionary) options = (options & ~XML_PARSE_NODICT) | XML_PARSE_COMPACT;
     DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  nullptr, encoding, options));
     if (!doc) {
@@ -521,9 +605,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
         error = ParseError(context.get(), "the document has no root element");
         return false;
     }
-    EntityExpander expander(doc.get(), size);
-    if (!expander.run(error)) return false;
-    NormaliseText(doc.get());
+    // Without a document type declaration no entity reference is left in the tree: libxml2
+    // substitutes the predefined and character references itself and refuses undeclared ones.
+    // Then nothing joins text either, and only blank text can be left for NormaliseText.
+    const bool noEntities = fast && !HasDocumentType(doc.get());
+    if (!noEntities) {
+        EntityExpander expander(doc.get(), size);
+        if (!expander.run(error)) return false;
+    }
+    if (!noEntities || MayHoldBlankText(data, size)) NormaliseText(doc.get());
     // IDs would tie attributes to this document's table while nodes move, are detached and
     // outlive it; no query of the system looks them up.
     if (doc->ids != nullptr) {
@@ -702,6 +792,127 @@ bool NodeMarkup(xmlNode* node, std::string& xml) {
     }
     if (node->type == XML_ATTRIBUTE_NODE && !text.empty() && text[0] == ' ') text.erase(0, 1);
     xml = std::move(text);
+    return true;
+}
+
+namespace {
+// Attribute text the serialiser writes unchanged, whatever the document's encoding.
+bool IsPlainAttributeText(const xmlChar* text) {
+    for (; *text != 0; ++text) {
+        const xmlChar c = *text;
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"') return false;
+    }
+    return true;
+}
+
+// What libxml2's serialiser writes for text content: the three markup characters and the
+// carriage return as references, everything else as it is.
+void AppendEscapedText(std::string& out, const xmlChar* text) {
+    const char* run = C(text);
+    const char* p = run;
+    for (; *p != 0; ++p) {
+        const char* reference;
+        switch (*p) {
+            case '<':
+                reference = "&lt;";
+                break;
+            case '>':
+                reference = "&gt;";
+                break;
+            case '&':
+                reference = "&amp;";
+                break;
+            case '\r':
+                reference = "&#13;";
+                break;
+            default:
+                continue;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        out.append(reference);
+        run = p + 1;
+    }
+    out.append(run, static_cast<std::size_t>(p - run));
+}
+
+// Start tag of a plain element, with its attributes; false when the element is not plain.
+bool AppendStartTag(std::string& out, const xmlNode* element) {
+    if (element->ns != nullptr || element->nsDef != nullptr) return false;
+    out += '<';
+    out.append(C(element->name));
+    for (const xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
+        if (attr->ns != nullptr) return false;
+        const xmlNode* value = attr->children;
+        const xmlChar* text = BAD_CAST "";
+        if (value != nullptr) {
+            if (value->next != nullptr || value->type != XML_TEXT_NODE ||
+                value->name != xmlStringText || value->content == nullptr)
+                return false;
+            text = value->content;
+        }
+        if (!IsPlainAttributeText(text)) return false;
+        out += ' ';
+        out.append(C(attr->name));
+        out.append("=\"");
+        out.append(C(text));
+        out += '"';
+    }
+    return true;
+}
+}  // namespace
+
+bool PlainMarkup(const xmlNode* top, std::string& xml, std::size_t sizeHint) {
+    if (top == nullptr || top->type != XML_ELEMENT_NODE) return false;
+    // Read when the serialiser would be created, as it does.
+    const bool emptyTags = xmlSaveNoEmptyTags == 0;
+    std::string out;
+    out.reserve(sizeHint);
+    const xmlNode* node = top;
+    for (;;) {
+        bool descend = false;
+        switch (node->type) {
+            case XML_ELEMENT_NODE:
+                if (!AppendStartTag(out, node)) return false;
+                if (node->children != nullptr) {
+                    out += '>';
+                    descend = true;
+                } else if (emptyTags) {
+                    out.append("/>");
+                } else {
+                    out.append("></");
+                    out.append(C(node->name));
+                    out += '>';
+                }
+                break;
+            case XML_TEXT_NODE:
+                if (node->name != xmlStringText) return false;
+                if (node->content != nullptr) AppendEscapedText(out, node->content);
+                break;
+            case XML_COMMENT_NODE:
+                if (node->content != nullptr) {
+                    out.append("<!--");
+                    out.append(C(node->content));
+                    out.append("-->");
+                }
+                break;
+            default:
+                return false;
+        }
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        // Close the elements this node ends, up to the next sibling.
+        while (node != top && node->next == nullptr) {
+            node = node->parent;
+            out.append("</");
+            out.append(C(node->name));
+            out += '>';
+        }
+        if (node == top) break;
+        node = node->next;
+    }
+    xml = std::move(out);
     return true;
 }
 

@@ -74,10 +74,15 @@ inline xmlNode* AsNode(void* handle) {
 // xmlInitParser once per process, whether or not the plug-in's initialize ran first.
 void EnsureLibraryInitialized();
 
+// The switch of XMLParser::setFastPathsEnabled.
+void SetFastPathsEnabled(bool enabled);
+bool FastPathsEnabled();
+
 // Parse, then expand internal entity references and drop white-space-only text. On failure
-// `error` describes why and `doc` is left empty.
+// `error` describes why and `doc` is left empty. With `dictionary`, a strict parse of UTF-8
+// may keep names in the document's dictionary: its nodes must never move to another document.
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
-                   DocPtr& doc, std::string& error);
+                   DocPtr& doc, std::string& error, bool dictionary = false);
 
 // The text with every '&' that begins no well-formed reference written as "&amp;", outside
 // comments, CDATA sections, processing instructions and the document type declaration. False,
@@ -99,6 +104,10 @@ bool StringValue(const xmlNode* node, std::string& value);
 
 // Compact markup of a node, or the whole document pretty-printed; false on failure.
 bool NodeMarkup(xmlNode* node, std::string& xml);
+// NodeMarkup of an element whose subtree is plain (elements and attributes without namespaces,
+// attribute values of printable ASCII without markup characters, text, comments), written
+// without libxml2's serialiser; false, `xml` unchanged, for any other node.
+bool PlainMarkup(const xmlNode* node, std::string& xml, std::size_t sizeHint);
 bool DocumentText(xmlDoc* doc, std::string& xml);
 
 // Children that belong to the content (not the document type declaration).

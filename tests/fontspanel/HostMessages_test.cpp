@@ -979,18 +979,23 @@ TEST(HandlerTableTest, EveryRowInItsMapWithItsFunction) {
     c->globalMessageHandler->closeThread();
 
     using Text = ProcessMessageManager::TextMapper::Function;
+    using Borrowed = ProcessMessageManager::BorrowedTextMapper::Function;
     using Whole = ProcessMessageManager::MessageMapper::Function;
     using F = FontsAppMessageManager;
     struct Row {
         const char* message;
-        Text text;    // null for a whole-message handler
-        Whole whole;  // null for a text handler
+        Text text;          // a text handler that takes the payload as a string, or null
+        Borrowed borrowed;  // a text handler that borrows the payload, or null
+        Whole whole;        // a whole-message handler, or null
     };
     auto text = [](ProcessMessageOutput (F::*fn)(const std::string&)) {
-        return Row{nullptr, static_cast<Text>(fn), nullptr};
+        return Row{nullptr, static_cast<Text>(fn), nullptr, nullptr};
+    };
+    auto borrowed = [](ProcessMessageOutput (F::*fn)(BorrowedText)) {
+        return Row{nullptr, nullptr, static_cast<Borrowed>(fn), nullptr};
     };
     auto whole = [](ProcessMessageOutput (F::*fn)(const MessageObject&)) {
-        return Row{nullptr, nullptr, static_cast<Whole>(fn)};
+        return Row{nullptr, nullptr, nullptr, static_cast<Whole>(fn)};
     };
     auto named = [](const char* message, Row row) {
         row.message = message;
@@ -1016,8 +1021,8 @@ TEST(HandlerTableTest, EveryRowInItsMapWithItsFunction) {
         named("HandlePrefMessagesFromUI", text(&F::HandlePrefMessagesFromUI)),
         named("UserContextData", text(&F::UserContextData)),
         named("ShowingPreferences", text(&F::ShowingPreferences)),
-        named("korv.fonts.FontsInfoResponse", text(&F::FontsInfoResponseHandler)),
-        named("korv.fonts.FontsInfoPush", text(&F::FontsInfoPushHandler)),
+        named("korv.fonts.FontsInfoResponse", borrowed(&F::FontsInfoResponseHandler)),
+        named("korv.fonts.FontsInfoPush", borrowed(&F::FontsInfoPushHandler)),
         named("korv.fonts.RetryFontSyncResponse", text(&F::RetryFontSyncResponseHandler)),
         named("korv.fonts.UpdatePreferencesResponse", text(&F::UpdatePreferencesResponseHandler)),
         named("korv.app.UserContextData", text(&F::UserContextData)),
@@ -1027,28 +1032,41 @@ TEST(HandlerTableTest, EveryRowInItsMapWithItsFunction) {
               whole(&F::setGlyphoraFontsSyncStatusRequestHandler)),
     };
     const auto& texts = ProcessMessageManager::mFunctionMapper;
+    const auto& borrowing = ProcessMessageManager::mBorrowedTextMapper;
     const auto& wholes = ProcessMessageManager::mFunctionMessageObjectMapper;
     std::size_t textRows = 0;
+    std::size_t borrowedRows = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         const auto t = texts.find(row.message);
+        const auto b = borrowing.find(row.message);
         const auto w = wholes.find(row.message);
         if (row.text != nullptr) {
             ++textRows;
             ASSERT_NE(t, texts.end());
             EXPECT_TRUE(t->second.function == row.text);
             EXPECT_EQ(t->second.object, nullptr);  // called on the dispatching controller
+            EXPECT_EQ(b, borrowing.end());
+            EXPECT_EQ(w, wholes.end());
+        } else if (row.borrowed != nullptr) {
+            ++borrowedRows;
+            ASSERT_NE(b, borrowing.end());
+            EXPECT_TRUE(b->second.function == row.borrowed);
+            EXPECT_EQ(b->second.object, nullptr);
+            EXPECT_EQ(t, texts.end());
             EXPECT_EQ(w, wholes.end());
         } else {
             ASSERT_NE(w, wholes.end());
             EXPECT_TRUE(w->second.function == row.whole);
             EXPECT_EQ(w->second.object, nullptr);
             EXPECT_EQ(t, texts.end());
+            EXPECT_EQ(b, borrowing.end());
         }
     }
     // Nothing registered beyond the table.
     EXPECT_EQ(texts.size(), textRows);
-    EXPECT_EQ(wholes.size(), std::size(rows) - textRows);
+    EXPECT_EQ(borrowing.size(), borrowedRows);
+    EXPECT_EQ(wholes.size(), std::size(rows) - textRows - borrowedRows);
 }
 
 }  // namespace

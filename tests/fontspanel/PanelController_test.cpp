@@ -39,9 +39,13 @@ TEST_F(PanelControllerTest, StartsWithAHostThatAnswersNothing) {
     EXPECT_NE(c->containerClient, nullptr);
     EXPECT_EQ(c->globalMessageHandler->threadState.load(),
               FontsPanel::GlobalMessageHandler::kRunning);
+    // Text handlers, taking the payload as a string or borrowing it.
     for (const char* name :
          {"ShuttingDown", "korv.fonts.FontsInfoResponse", "korv.fonts.FontsInfoPush"})
-        EXPECT_EQ(ProcessMessageManager::mFunctionMapper.count(name), 1u) << name;
+        EXPECT_EQ(ProcessMessageManager::mFunctionMapper.count(name) +
+                      ProcessMessageManager::mBorrowedTextMapper.count(name),
+                  1u)
+            << name;
     EXPECT_EQ(ProcessMessageManager::mFunctionMapper.count("korv.fonts.PreferencesResponse"), 0u);
     EXPECT_EQ(FontsPanel::getLocalizedData("$$$/KORV/FontsPanel/Retry=Retry"), "Undefined");
 

@@ -92,16 +92,63 @@ TEST(MessageObject, AssignmentKeepsOwnBuffer) {
     EXPECT_EQ(c.requestID, "r");
 }
 
+// A borrowed text is followed by a NUL whatever it was made from, so "%s" logs it.
+TEST(BorrowedText, EndsWithANul) {
+    const std::string withNul("ab\0cd", 5);
+    const BorrowedText fromString(withNul);
+    EXPECT_EQ(fromString.size(), 5u);
+    EXPECT_EQ(fromString.c_str()[5], '\0');
+    EXPECT_EQ(fromString.view(), withNul);
+    const BorrowedText fromLiteral("xyz");
+    EXPECT_EQ(fromLiteral.size(), 3u);
+    EXPECT_EQ(fromLiteral.c_str()[3], '\0');
+    const BorrowedText fromNull(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(fromNull.empty());
+    EXPECT_STREQ(fromNull.c_str(), "");
+}
+
+// Built to borrow, the object reads the payload where the host put it; a copy owns it again.
+TEST(MessageObject, BorrowsThePayloadForOneCall) {
+    const MessageStruct s = FilledStruct(2);
+    const MessageObject borrowed(s, MessageObject::BorrowXmlData{});
+    const MessageObject owning(s);
+    EXPECT_EQ(borrowed.xmlData, "");
+    EXPECT_EQ(borrowed.xmlDataText().c_str(), s.xmlData);
+    EXPECT_EQ(borrowed.xmlDataText().size(), std::strlen(s.xmlData));
+    EXPECT_EQ(borrowed.convertToMessageStruct()->xmlData, s.xmlData);
+    EXPECT_EQ(borrowed.ConvertToXMLString(), owning.ConvertToXMLString());
+    // The other fields as from any structure.
+    EXPECT_EQ(borrowed.targetType, owning.targetType);
+    EXPECT_EQ(borrowed.sourceInstanceID, owning.sourceInstanceID);
+    EXPECT_EQ(borrowed.message, owning.message);
+    EXPECT_EQ(borrowed.requestID, "req-1");
+    EXPECT_TRUE(borrowed.isAsync);
+    EXPECT_FALSE(borrowed.enableLog);
+    EXPECT_TRUE(borrowed.isMsgExternal);
+
+    const MessageObject copy(borrowed);
+    EXPECT_EQ(copy.xmlData, "<data/>");
+    EXPECT_EQ(copy.xmlDataText().c_str(), copy.xmlData.c_str());
+    MessageObject assigned;
+    assigned = borrowed;
+    EXPECT_EQ(assigned.xmlData, "<data/>");
+    EXPECT_EQ(assigned.xmlDataText().c_str(), assigned.xmlData.c_str());
+
+    // The owning object's payload is its own string.
+    EXPECT_EQ(owning.xmlDataText().c_str(), owning.xmlData.c_str());
+    MessageStruct null = s;
+    null.xmlData = nullptr;
+    EXPECT_STREQ(MessageObject(null, MessageObject::BorrowXmlData{}).xmlDataText().c_str(), "");
+}
+
 TEST(MessageObject, IsValidMessageStruct) {
     EXPECT_FALSE(MessageObject::IsValidMessageStruct(nullptr));
     MessageStruct good = FilledStruct(2);
     EXPECT_TRUE(MessageObject::IsValidMessageStruct(&good));
     const char* MessageStruct::*fields[] = {
-        &MessageStruct::targetType,       &MessageStruct::targetID,
-        &MessageStruct::targetVersion,    &MessageStruct::targetInstanceID,
-        &MessageStruct::sourceID,         &MessageStruct::sourceVersion,
-        &MessageStruct::sourceInstanceID, &MessageStruct::message,
-        &MessageStruct::xmlData};
+        &MessageStruct::targetType,       &MessageStruct::targetID, &MessageStruct::targetVersion,
+        &MessageStruct::targetInstanceID, &MessageStruct::sourceID, &MessageStruct::sourceVersion,
+        &MessageStruct::sourceInstanceID, &MessageStruct::message,  &MessageStruct::xmlData};
     for (auto field : fields) {
         MessageStruct bad = good;
         bad.*field = nullptr;
@@ -154,6 +201,8 @@ TEST(ProcessMessageOutput, GetOutputStrPrefersNonEmptyStatic) {
     EXPECT_TRUE(o.HasOutputData());
 }
 
-TEST(FreeOutputBuffer, AcceptsNull) { EXPECT_TRUE(FreeOutputBuffer(nullptr)); }
+TEST(FreeOutputBuffer, AcceptsNull) {
+    EXPECT_TRUE(FreeOutputBuffer(nullptr));
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -20,6 +21,14 @@ public:
         lastCall = "text:" + data;
         return ProcessMessageOutput(std::string("text"));
     }
+    ProcessMessageOutput BorrowingHandler(BorrowedText data) {
+        lastCall = std::string("borrowed:") + data.c_str();
+        lastText = data.c_str();
+        lastSize = data.size();
+        return ProcessMessageOutput("borrowed");
+    }
+    const char* lastText = nullptr;
+    std::size_t lastSize = 0;
     ProcessMessageOutput MessageHandler(const MessageObject& m) {
         lastCall = "message:" + m.requestID;
         return ProcessMessageOutput("message");
@@ -45,6 +54,7 @@ protected:
         callbacks = testhost::Callbacks();
         kLogMessageFnPtr.store(callbacks.logCallback);
         ProcessMessageManager::mFunctionMapper.clear();
+        ProcessMessageManager::mBorrowedTextMapper.clear();
         ProcessMessageManager::mFunctionMessageObjectMapper.clear();
     }
     void TearDown() override { kLogMessageFnPtr.store(nullptr); }
@@ -120,6 +130,56 @@ TEST_F(ManagerTest, DispatchOrder) {
     EXPECT_FALSE(m.processMessage("BoundWhole", "x", untouched, msg));
     EXPECT_EQ(untouched.output, "kept");
     EXPECT_TRUE(testhost::Logs().size() == 1);
+}
+
+// A text handler that borrows the payload reads the host's own characters when the message
+// object was built to borrow them, and the text it is given otherwise.
+TEST_F(ManagerTest, BorrowingHandlerReadsThePayloadWhereTheHostPutIt) {
+    TestManager m;
+    TestManager bound;
+    ProcessMessageManager::registerTextHandler("Borrow", &TestManager::BorrowingHandler);
+    ProcessMessageManager::registerTextHandler("BoundBorrow", &TestManager::BorrowingHandler,
+                                               &bound);
+    ProcessMessageManager::registerTextHandler("Text", &TestManager::TextHandler);
+    EXPECT_TRUE(ProcessMessageManager::borrowsText("Borrow"));
+    EXPECT_TRUE(ProcessMessageManager::borrowsText("BoundBorrow"));
+    EXPECT_FALSE(ProcessMessageManager::borrowsText("Text"));
+    EXPECT_FALSE(ProcessMessageManager::borrowsText("Unknown"));
+
+    const char* const payload = "<font>the host's text</font>";
+    MessageStruct s{};
+    s.version = 2;
+    s.targetType = s.targetID = s.targetVersion = s.targetInstanceID = "";
+    s.sourceID = s.sourceVersion = s.sourceInstanceID = s.requestID = "";
+    s.message = "Borrow";
+    s.xmlData = payload;
+    const MessageObject borrowed(s, MessageObject::BorrowXmlData{});
+    EXPECT_TRUE(borrowed.xmlData.empty());
+    ProcessMessageOutput out;
+    EXPECT_TRUE(m.processMessage("Borrow", borrowed.xmlData, out, borrowed));
+    EXPECT_EQ(m.lastText, payload);  // the very characters, not a copy
+    EXPECT_EQ(m.lastSize, std::strlen(payload));
+    EXPECT_STREQ(out.staticOutput, "borrowed");
+    EXPECT_TRUE(m.processMessage("BoundBorrow", borrowed.xmlData, out, borrowed));
+    EXPECT_EQ(bound.lastText, payload);
+
+    // Called with a text of its own, or with a message that owns its payload.
+    EXPECT_TRUE(m.processMessage("Borrow", "direct", out, borrowed));
+    EXPECT_EQ(m.lastCall, "borrowed:direct");
+    const MessageObject copied(s);
+    EXPECT_TRUE(m.processMessage("Borrow", copied.xmlData, out, copied));
+    EXPECT_EQ(m.lastText, copied.xmlData.c_str());
+    EXPECT_EQ(m.lastCall, std::string("borrowed:") + payload);
+
+    // One text handler per name: the later registration wins, of either kind.
+    ProcessMessageManager::registerTextHandler("Borrow", &TestManager::TextHandler);
+    EXPECT_FALSE(ProcessMessageManager::borrowsText("Borrow"));
+    EXPECT_TRUE(m.processMessage("Borrow", "d", out, MessageObject()));
+    EXPECT_EQ(m.lastCall, "text:d");
+    ProcessMessageManager::registerTextHandler("Borrow", &TestManager::BorrowingHandler);
+    EXPECT_EQ(ProcessMessageManager::mFunctionMapper.count("Borrow"), 0u);
+    EXPECT_TRUE(m.processMessage("Borrow", "e", out, MessageObject()));
+    EXPECT_EQ(m.lastCall, "borrowed:e");
 }
 
 TEST_F(ManagerTest, UnknownNameWarns) {
