@@ -19,6 +19,7 @@
 #include "utils/FileOperationsSupport.h"
 #include "utils/FileUtils.h"
 #include "utils/StringConversions.h"
+#include "utils/platform/Descriptor.h"
 #include "utils/platform/FolderCopy.h"
 #include "utils/platform/Opener.h"
 #include "utils/platform/RegularFile.h"
@@ -31,27 +32,7 @@ using FileOperations::IsFolder;
 using FileOperations::kComponent;
 using FileOperations::ParentFolder;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-    // Closes now, so that a failing close (a lost write) can be seen.
-    bool closeNow() {
-        const int result = close(fd);
-        fd = -1;
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
+using Platform::Descriptor;
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }

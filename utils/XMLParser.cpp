@@ -152,8 +152,7 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
             std::string kept;
             const bool amended = KeepBareAmpersands(data, kept);
             if (amended) data = std::move(kept);
-            if (!amended ||
-                !ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
+            if (!amended || !ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
                 std::string repairError;
                 if (!ParseDocument(data.data(), data.size(), nullptr, true, doc, repairError)) {
                     ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s",

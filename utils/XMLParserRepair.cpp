@@ -20,8 +20,7 @@ bool IsNameChar(unsigned char c) {
 }
 
 bool IsDigit(unsigned char c, bool hex) {
-    return (c >= '0' && c <= '9') ||
-           (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
 // Whether `text[at]`, an '&', begins "&name;", "&#digits;" or "&#xhex;".

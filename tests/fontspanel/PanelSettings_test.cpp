@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "tests/fontspanel/PanelTestSupport.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/utils/TimeLimit.h"
 
 namespace {
@@ -165,46 +166,19 @@ TEST_F(PanelSettingsFileTest, OnlyARegularFileWithinTheBoundIsRead) {
     std::filesystem::create_directories(base, ec);
     ASSERT_FALSE(ec) << ec.message();
     { std::ofstream(base + "/target.conf") << good; }
-    enum Kind { kLinkToFile, kLinkToNothing, kPipe, kFolder, kOverBound, kAtBound };
-    const struct {
-        const char* label;
-        Kind kind;
-        std::string reason;  // "" for a file that is read
-    } cases[] = {
-        {"link to a good file", kLinkToFile, "is a symbolic link, not a regular file"},
-        {"link to nothing", kLinkToNothing, "is a symbolic link, not a regular file"},
-        {"named pipe", kPipe, "is a named pipe, not a regular file"},
-        {"folder", kFolder, "is a folder, not a regular file"},
-        {"over 16 KB", kOverBound, "is larger than 16384 bytes"},
-        {"exactly 16 KB", kAtBound, ""},
+    const std::size_t bound = 16 * 1024;
+    auto sized = [&good](std::size_t size) {
+        std::string text = good + "#";
+        text.resize(size, 'x');
+        return text;
     };
     int number = 0;
-    for (const auto& k : cases) {
+    for (const hostile::Case& k : hostile::Cases(bound, "16 KB")) {
         SCOPED_TRACE(k.label);
         const std::string folder = base + "/case" + std::to_string(++number);
         const std::string file = folder + "/FontsPanelLinks.conf";
         std::filesystem::create_directories(folder);
-        switch (k.kind) {
-            case kLinkToFile:
-                std::filesystem::create_symlink(base + "/target.conf", file);
-                break;
-            case kLinkToNothing:
-                std::filesystem::create_symlink(base + "/absent.conf", file);
-                break;
-            case kPipe:
-                ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-                break;
-            case kFolder:
-                std::filesystem::create_directories(file);
-                break;
-            case kOverBound:
-            case kAtBound: {
-                std::string text = good + "#";
-                text.resize(16 * 1024 + (k.kind == kOverBound ? 1 : 0), 'x');
-                std::ofstream(file) << text;
-                break;
-            }
-        }
+        hostile::Make(k.kind, file, base + "/target.conf", base + "/absent.conf", bound, sized);
         timelimit::RunWithin([&] {
             testhost::Reset();
             const PanelSettings settings = LoadPanelSettings(folder);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HostileFiles.h"
 #include "tests/utils/TimeLimit.h"
 #include "tests/utils/XMLParserTesting.h"
 #include "utils/ESKALog.h"
@@ -393,53 +394,20 @@ TEST(FileUtilsPathsTest, GetBundleExecutablePathReadsOnlyARegularInfoPlist) {
     TempFolder tmp;
     WritePlist(tmp.at("good.plist"), "Demo", false);
     const std::size_t bound = 4 * 1024 * 1024;
-    enum Kind { kLinkToFile, kLinkToNothing, kPipe, kFolder, kOverBound, kAtBound };
-    const struct {
-        const char* label;
-        Kind kind;
-        std::string reason;  // "" for a list that is read
-    } cases[] = {
-        {"link to a good list", kLinkToFile, "is a symbolic link, not a regular file"},
-        {"link to nothing", kLinkToNothing, "is a symbolic link, not a regular file"},
-        {"named pipe", kPipe, "is a named pipe, not a regular file"},
-        {"folder", kFolder, "is a folder, not a regular file"},
-        {"over 4 MiB", kOverBound, "is larger than 4194304 bytes"},
-        {"exactly 4 MiB", kAtBound, ""},
+    // A good list after a comment that brings it to its size.
+    std::ifstream in(tmp.at("good.plist"), std::ios::binary);
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto sized = [&list](std::size_t size) {
+        return "<!--" + std::string(size - list.size() - 8, 'x') + "-->\n" + list;
     };
     int number = 0;
-    for (const auto& c : cases) {
+    for (const hostile::Case& c : hostile::Cases(bound, "4 MiB", "list")) {
         SCOPED_TRACE(c.label);
         const std::string bundle = tmp.at("Case" + std::to_string(++number) + ".app");
         const std::string info = bundle + "/Contents/Info.plist";
         std::filesystem::create_directories(bundle + "/Contents/MacOS");
         std::ofstream(bundle + "/Contents/MacOS/Demo") << "x";
-        switch (c.kind) {
-            case kLinkToFile:
-                std::filesystem::create_symlink(tmp.at("good.plist"), info);
-                break;
-            case kLinkToNothing:
-                std::filesystem::create_symlink(tmp.at("absent.plist"), info);
-                break;
-            case kPipe:
-                ASSERT_EQ(mkfifo(info.c_str(), 0644), 0);
-                break;
-            case kFolder:
-                std::filesystem::create_directories(info);
-                break;
-            case kOverBound:
-            case kAtBound: {
-                // A good list after a comment that brings it to its size.
-                std::ifstream in(tmp.at("good.plist"), std::ios::binary);
-                std::string list((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-                const std::size_t size = bound + (c.kind == kOverBound ? 1 : 0);
-                const std::string comment =
-                    "<!--" + std::string(size - list.size() - 8, 'x') + "-->";
-                std::ofstream(info, std::ios::binary) << comment << "\n" << list;
-                ASSERT_EQ(std::filesystem::file_size(info), size);
-                break;
-            }
-        }
+        hostile::Make(c.kind, info, tmp.at("good.plist"), tmp.at("absent.plist"), bound, sized);
         timelimit::RunWithin([&] {
             xmltest::CapturingLogger log;
             ESKAUtils::SetLogger(nullptr, &log);

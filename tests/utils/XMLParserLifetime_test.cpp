@@ -121,9 +121,9 @@ const Story kStories[] = {
 TEST(XMLParserLifetime, DestroyingParsersNeverReadsFreedNodes) {
     for (const Story& story : kStories) {
         for (bool firstGoesFirst : {true, false}) {
-            SCOPED_TRACE(std::string(story.label) +
-                         (firstGoesFirst ? ", its first parser destroyed first"
-                                         : ", its second parser destroyed first"));
+            SCOPED_TRACE(std::string(story.label) + (firstGoesFirst
+                                                         ? ", its first parser destroyed first"
+                                                         : ", its second parser destroyed first"));
             auto a = Parsed("<list><item>one</item><item>two</item></list>");
             auto b = Parsed("<other>three</other>");
             story.play(*a, *b);

@@ -2,13 +2,11 @@
 // waiting on a pipe. The file it reads (the host's local configuration) may lie in a folder
 // others can write.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/HostileFiles.h"
 #include "tests/utils/OsTesting.h"
 #include "tests/utils/TimeLimit.h"
 #include "tests/utils/XMLParserTesting.h"
@@ -25,53 +23,21 @@ TEST(XMLParserPath, OnlyARegularFileWithinTheBoundIsRead) {
     const std::string document = "<config><a>one</a></config>";
     ostest::WriteFile(folder / "good.xml", document);
     const std::size_t bound = 16 * 1024 * 1024;
-    enum Kind { kLinkToFile, kLinkToNothing, kPipe, kFolder, kOverBound, kAtBound };
-    const struct {
-        const char* label;
-        Kind kind;
-        std::string reason;  // "" for a file that is read
-    } cases[] = {
-        {"link to a good file", kLinkToFile, "is a symbolic link, not a regular file"},
-        {"link to nothing", kLinkToNothing, "is a symbolic link, not a regular file"},
-        {"named pipe", kPipe, "is a named pipe, not a regular file"},
-        {"folder", kFolder, "is a folder, not a regular file"},
-        {"over 16 MiB", kOverBound, "is larger than 16777216 bytes"},
-        {"exactly 16 MiB", kAtBound, ""},
+    // The good document grown to a size with elements inside its root (libxml2 refuses more
+    // than 10 MB after the root, which has nothing to do with the bound).
+    auto sized = [](std::size_t size) {
+        const std::string pad = "<p>" + std::string(1017, 'x') + "</p>";
+        const std::string end = "</config>";
+        std::string text = "<config><a>one</a>";
+        while (size - text.size() - end.size() >= pad.size()) text += pad;
+        text.append(size - text.size() - end.size(), ' ');
+        return text + end;
     };
     int number = 0;
-    for (const auto& c : cases) {
+    for (const hostile::Case& c : hostile::Cases(bound, "16 MiB")) {
         SCOPED_TRACE(c.label);
         const std::string path = folder / ("case" + std::to_string(++number) + ".xml");
-        switch (c.kind) {
-            case kLinkToFile:
-                std::filesystem::create_symlink(folder / "good.xml", path);
-                break;
-            case kLinkToNothing:
-                std::filesystem::create_symlink(folder / "absent.xml", path);
-                break;
-            case kPipe:
-                ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-                break;
-            case kFolder:
-                std::filesystem::create_directories(path);
-                break;
-            case kOverBound:
-            case kAtBound: {
-                // The good document grown to the size with elements inside its root (libxml2
-                // refuses more than 10 MB after the root, which has nothing to do with the
-                // bound).
-                const std::size_t size = bound + (c.kind == kOverBound ? 1 : 0);
-                const std::string pad = "<p>" + std::string(1017, 'x') + "</p>";
-                const std::string end = "</config>";
-                std::string text = "<config><a>one</a>";
-                while (size - text.size() - end.size() >= pad.size()) text += pad;
-                text.append(size - text.size() - end.size(), ' ');
-                text += end;
-                std::ofstream(path, std::ios::binary) << text;
-                ASSERT_EQ(std::filesystem::file_size(path), size);
-                break;
-            }
-        }
+        hostile::Make(c.kind, path, folder / "good.xml", folder / "absent.xml", bound, sized);
         timelimit::RunWithin([&] {
             CapturingLogger log;
             XMLParser parser(&log);

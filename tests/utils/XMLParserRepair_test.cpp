@@ -39,8 +39,7 @@ const Damaged kFiles[] = {
     {"bare & inside CDATA is already text", "<c><to><![CDATA[1&2]]>&3</to></c>", "/c/to", "1&2&3",
      false},
     {"an unclosed element", "<c><a>one</a><b>two</c>", "/c/a", "one", true},
-    {"an unclosed element and a bare &", "<c><to>x=1&y=2</to><b>two</c>", "/c/to", "x=1&y=2",
-     true},
+    {"an unclosed element and a bare &", "<c><to>x=1&y=2</to><b>two</c>", "/c/to", "x=1&y=2", true},
     {"a stray '<'", "<c><to>1 < 2</to><a>one</a></c>", "/c/a", "one", true},
     {"an undeclared entity", "<c><to>a&nbsp;b</to><a>one</a></c>", "/c/a", "one", true},
 };

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 
+#include "utils/platform/Descriptor.h"
+
 namespace ESKAUtils {
 namespace Platform {
 
@@ -45,22 +47,6 @@ FileRead Failure(int error, std::string& reason) {
     reason = std::strerror(error);
     return IsMissing(error) ? FileRead::Missing : FileRead::Refused;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 }  // namespace
 
