@@ -7,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "frame/PluginABI.h"
 #include "fuzz/FuzzInput.h"
 #include "hostclients/ContainerClient.h"
+#include "tests/support/ModelText.h"
 #include "utils/ESKALog.h"
 #include "utils/NativeCriticalSection.h"
 #include "utils/XMLParser.h"
@@ -90,23 +90,6 @@ void Deliver(FontsAppMessageManager& c, const std::string& xml, bool push) {
     c.restoreNotificationIcon();
 }
 
-// The whole model, as text.
-std::string Model() {
-    std::ostringstream out;
-    for (const auto& entry : FontsFamilyList::GetInstance()->fontFamilyMap) {
-        const FontFamily& f = entry.second;
-        out << entry.first << "|" << f.familyName << "|" << f.familyURL << "|" << f.status << "|"
-            << f.prevStatus << "|" << f.downloadingFontsCount << "|" << f.syncedOneFont << "|"
-            << f.isUpdated << "\n";
-        for (const auto& font : f.fonts)
-            out << " " << font.fontID << "|" << font.fullName << "|" << font.status << "|"
-                << font.conflictingFontName << "|" << font.variationName << "|" << font.sortOrder
-                << "\n";
-        for (const auto& u : f.unSynchedFontids) out << " !" << u.first << "=" << u.second << "\n";
-    }
-    return out.str();
-}
-
 // Plays the input from the same starting state; returns everything it left behind.
 std::string Play(FontsAppMessageManager& c, uint8_t flags, const std::string& text, bool fast) {
     {
@@ -135,7 +118,8 @@ std::string Play(FontsAppMessageManager& c, uint8_t flags, const std::string& te
     Deliver(c, text.substr(0, nul), (flags & 1) != 0);
     if (nul != std::string::npos) Deliver(c, text.substr(nul + 1), (flags & 2) != 0);
     ESKAUtils::XMLParser::setFastPathsEnabled(true);
-    std::string all = Model() + "result " + std::to_string(c.lastParseResult.load()) + "\n";
+    std::string all =
+        modeltext::Describe() + "result " + std::to_string(c.lastParseResult.load()) + "\n";
     for (const std::string& line : gRecord.logs) all += "log " + line + "\n";
     for (const std::string& message : gRecord.sent) all += "sent " + message + "\n";
     return all;

@@ -9,6 +9,7 @@
 
 #include "fontspanel/FontsPanel.h"
 #include "tests/fontspanel/PanelTestSupport.h"
+#include "tests/support/ModelText.h"
 #include "utils/ESKALog.h"
 #include "utils/XMLParser.h"
 
@@ -30,28 +31,12 @@ std::string WithoutBlankText(const std::string& text) {
         out += text[i];
         if (text[i] != '>') continue;
         std::size_t j = i + 1;
-        while (j < text.size() && std::strchr(" \t\r\n", text[j]) != nullptr) ++j;
+        while (j < text.size() &&
+               (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
+            ++j;
         if (j < text.size() && text[j] == '<') i = j - 1;
     }
     return out;
-}
-
-// Everything of the model, as text.
-std::string Model() {
-    std::ostringstream out;
-    for (const auto& entry : FontsFamilyList::GetInstance()->fontFamilyMap) {
-        const FontFamily& f = entry.second;
-        out << entry.first << "|" << f.familyName << "|" << f.familyURL << "|" << f.status << "|"
-            << f.prevStatus << "|" << f.downloadingFontsCount << "|" << f.syncedOneFont << "|"
-            << f.isUpdated << "\n";
-        for (const auto& font : f.fonts)
-            out << "  " << font.fontID << "/" << font.fullName << "/" << font.status << "/"
-                << font.conflictingFontName << "/" << font.variationName << "/" << font.reserved
-                << "/" << font.sortOrder << "\n";
-        for (const auto& u : f.unSynchedFontids)
-            out << "  ! " << u.first << "=" << u.second << "\n";
-    }
-    return out.str();
 }
 
 struct Outcome {
@@ -103,7 +88,7 @@ protected:
         }
         XMLParser::setFastPathsEnabled(true);
         Outcome o;
-        o.model = Model();
+        o.model = modeltext::Describe();
         for (const auto& line : testhost::Logs())
             o.logs.push_back(std::to_string(line.level) + "|" + line.module + "|" + line.component +
                              "|" + line.text1 + "|" + line.text2 + "|" + line.text);
