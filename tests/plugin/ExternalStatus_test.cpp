@@ -87,9 +87,7 @@ protected:
     }
 
     void signInWithSyncOn() {
-        deliver(host.message("dravikLaunched"));
-        deliver(host.message("SignInComplete", SignInData()));
-        deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+        signIn();
         host.deliverQueued();  // the engine confirms the turn-on
     }
 };

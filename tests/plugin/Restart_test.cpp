@@ -60,9 +60,7 @@ TEST_F(RestartTest, StartedAgainAfterShuttingDownTheUpdateThreadRuns) {
     ASSERT_NO_FATAL_FAILURE(startWithAView());
     EXPECT_EQ(ThreadCountSettlingAt(without + 1), without + 1);
     size_t mark = host.sentCount();
-    deliver(host.message("dravikLaunched"));
-    deliver(host.message("SignInComplete", SignInData()));
-    deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+    signIn();
     host.deliverQueued();
     ASSERT_TRUE(waitForScreen("SyncedScreen", mark)) << host.transcript(mark);
     auto payload = waitFor("UPDATE_SYNCED_SCREEN", mark);

@@ -124,6 +124,14 @@ protected:
             kWait, from);
     }
 
+    // The sync process starts, the user signs in and the user's context arrives with `feature`
+    // (by default: the panel enabled, no default for sync).
+    void signIn(const std::string& feature = Feature(kPanelEnabled, "true")) {
+        deliver(host.message("dravikLaunched"));
+        deliver(host.message("SignInComplete", SignInData()));
+        deliver(host.message("UserContextData", UserContext(feature)));
+    }
+
     // initialize, then the user interface's "Init" for its first view.
     void startWithAView() {
         ASSERT_EQ(host.initialize(), 0);

@@ -14,9 +14,7 @@ TEST_F(ScreenRoadTest, StartSyncUntilTheUserTurnsSyncOn) {
     host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
 
     size_t mark = host.sentCount();
-    deliver(host.message("dravikLaunched"));
-    deliver(host.message("SignInComplete", SignInData()));
-    deliver(host.message("UserContextData", UserContext(Feature(kDefaultSync, "OFF"))));
+    signIn(Feature(kDefaultSync, "OFF"));
     EXPECT_TRUE(host.logged("UserContextData: Default Fonts Sync is disabled for user"));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"StartSyncScreen"});
     EXPECT_EQ(preferenceRequestsSince(mark), (std::vector<std::pair<std::string, std::string>>{
@@ -60,9 +58,7 @@ TEST_F(ScreenRoadTest, DisabledForTheUser) {
     host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
 
     size_t mark = host.sentCount();
-    deliver(host.message("dravikLaunched"));
-    deliver(host.message("SignInComplete", SignInData()));
-    deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "false"))));
+    signIn(Feature(kPanelEnabled, "false"));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"DisabledScreen"});
     EXPECT_TRUE(
         host.logged("Fonts panel is disabled for this user. So disabled screen is being shown up"));

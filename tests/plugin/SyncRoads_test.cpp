@@ -21,9 +21,7 @@ protected:
     void startSignedIn() {
         startWithAView();
         host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
-        deliver(host.message("dravikLaunched"));
-        deliver(host.message("SignInComplete", SignInData()));
-        deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+        signIn();
     }
 
     // The value children of the last `name` sent to the preferences tab.

@@ -36,9 +36,7 @@ protected:
         host.engine().setFontsInfo("<fontsInfo>" + FontWithStatus("activated") + "</fontsInfo>");
         ASSERT_NO_FATAL_FAILURE(startWithAView());
         const size_t mark = host.sentCount();
-        deliver(host.message("dravikLaunched"));
-        deliver(host.message("SignInComplete", SignInData()));
-        deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+        signIn();
         host.deliverQueued();
         ASSERT_TRUE(waitForScreen("SyncedScreen", mark)) << host.transcript(mark);
         auto payload = waitFor("UPDATE_SYNCED_SCREEN", mark);

@@ -30,9 +30,7 @@ protected:
     void startSignedIn() {
         startWithAView();
         host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
-        deliver(host.message("dravikLaunched"));
-        deliver(host.message("SignInComplete", SignInData()));
-        deliver(host.message("UserContextData", UserContext(Feature(kPanelEnabled, "true"))));
+        signIn();
     }
 
     size_t fontsInfoRequestsSince(size_t from) const {
