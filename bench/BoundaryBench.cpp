@@ -318,17 +318,6 @@ Sample Measure(Work work) {
     return s;
 }
 
-std::size_t Walk(xmlNode* node) {
-    std::size_t seen = 0;
-    for (; node != nullptr; node = node->next) {
-        ++seen;
-        if (node->type == XML_TEXT_NODE && node->content != nullptr)
-            seen += std::strlen(reinterpret_cast<const char*>(node->content));
-        seen += Walk(node->children);
-    }
-    return seen;
-}
-
 xmlDoc* BareRead(const HostText& text) {
     return xmlReadMemory(text.c_str(), static_cast<int>(text.size()), nullptr, "UTF-8",
                          XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
@@ -343,7 +332,7 @@ Sample BareParse(const HostText& text) {
             s.error = "the generated document does not parse";
             return false;
         }
-        volatile std::size_t seen = Walk(xmlDocGetRootElement(doc));
+        volatile std::size_t seen = benchdocs::Walk(xmlDocGetRootElement(doc));
         (void)seen;
         xmlFreeDoc(doc);
         return true;

@@ -2,6 +2,8 @@
 // The font-info documents the benchmarks deliver: a sync engine's "korv.fonts.FontsInfoResponse"
 // with `families` families of `fontsPerFamily` fonts, each font with a French localized name.
 // One font in 50 is still downloading.
+#include <libxml/tree.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -58,5 +60,17 @@ struct Counter {
     std::size_t size = 0;
     void append(const char*, std::size_t n) { size += n; }
 };
+
+// The bare walk the intake is compared with: every node, and the length of every text.
+inline std::size_t Walk(xmlNode* node) {
+    std::size_t seen = 0;
+    for (; node != nullptr; node = node->next) {
+        ++seen;
+        if (node->type == XML_TEXT_NODE && node->content != nullptr)
+            seen += std::strlen(reinterpret_cast<const char*>(node->content));
+        seen += Walk(node->children);
+    }
+    return seen;
+}
 
 }  // namespace benchdocs

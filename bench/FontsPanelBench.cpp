@@ -93,17 +93,6 @@ std::string Response(int families, int fontsPerFamily) {
 
 // ---- The bare parse and walk ----
 
-size_t Walk(xmlNode* node) {
-    size_t seen = 0;
-    for (; node != nullptr; node = node->next) {
-        ++seen;
-        if (node->type == XML_TEXT_NODE && node->content != nullptr)
-            seen += std::strlen(reinterpret_cast<const char*>(node->content));
-        seen += Walk(node->children);
-    }
-    return seen;
-}
-
 void BareParseAndWalk(benchmark::State& state, const std::string& xml) {
     for (auto _ : state) {
         xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
@@ -113,7 +102,7 @@ void BareParseAndWalk(benchmark::State& state, const std::string& xml) {
             state.SkipWithError("the generated document does not parse");
             return;
         }
-        benchmark::DoNotOptimize(Walk(xmlDocGetRootElement(doc)));
+        benchmark::DoNotOptimize(benchdocs::Walk(xmlDocGetRootElement(doc)));
         xmlFreeDoc(doc);
     }
 }

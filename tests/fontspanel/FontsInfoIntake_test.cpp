@@ -4,30 +4,13 @@
 
 #include "fontspanel/FontsPanel.h"
 #include "tests/fontspanel/PanelTestSupport.h"
+#include "tests/support/ModelText.h"
 #include "utils/XMLParser.h"
 
 namespace {
 
 using paneltest::CountLog;
 using paneltest::ReadFixture;
-
-// The whole model as text, for comparisons.
-std::string Snapshot() {
-    std::ostringstream out;
-    for (const auto& entry : FontsFamilyList::GetInstance()->fontFamilyMap) {
-        const FontFamily& f = entry.second;
-        out << entry.first << "|" << f.familyName << "|" << f.familyURL << "|" << f.status << "|"
-            << f.downloadingFontsCount << "|" << f.syncedOneFont << "|" << f.isUpdated << "|"
-            << f.prevStatus << "\n";
-        for (const auto& font : f.fonts)
-            out << "  " << font.fontID << "/" << font.status << "/" << font.fullName << "/"
-                << font.variationName << "/" << font.sortOrder << "/" << font.conflictingFontName
-                << "\n";
-        for (const auto& u : f.unSynchedFontids)
-            out << "  ! " << u.first << "=" << u.second << "\n";
-    }
-    return out.str();
-}
 
 std::vector<std::string> FontIds(const FontFamily& family) {
     std::vector<std::string> ids;
@@ -204,13 +187,13 @@ TEST_F(IntakeTest, FontMovingFamilyStaysInBoth) {
 
 TEST_F(IntakeTest, ResponseWithoutFontsInfo) {
     FontsFamilyList::GetInstance()->fontFamilyMap["Kept"].familyName = "Kept";
-    const std::string before = Snapshot();
+    const std::string before = modeltext::Describe();
     c->FontsInfoResponse("<response><status>ok</status></response>");
     EXPECT_EQ(c->lastParseResult.load(), kParseNothing);
     EXPECT_FALSE(c->waitingForSyncEngine.load());
     EXPECT_TRUE(c->uiUpdatePending.load());
     EXPECT_EQ(CountLog("Quillcast Message Received: "), 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(modeltext::Describe(), before);
 }
 
 TEST_F(IntakeTest, ResponseWithEmptyFontsInfo) {
@@ -222,7 +205,7 @@ TEST_F(IntakeTest, ResponseWithEmptyFontsInfo) {
 
 TEST_F(IntakeTest, BadInputLeavesTheModel) {
     FontsPanel::parseFontsFamily(ReadFixture("push_two_families.xml"), kFontsInfoPush);
-    const std::string before = Snapshot();
+    const std::string before = modeltext::Describe();
     std::string deep = "<push>";
     for (int i = 0; i < 5000; ++i) deep += "<g>";
     deep += "<font><id>z</id><status>activated</status></font>";
@@ -243,15 +226,15 @@ TEST_F(IntakeTest, BadInputLeavesTheModel) {
         SCOPED_TRACE(input.substr(0, 40));
         c->FontsInfoPush(input);
         EXPECT_EQ(c->lastParseResult.load(), kParseNothing);
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(modeltext::Describe(), before);
         c->FontsInfoResponse("<response>" + input + "</response>");
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(modeltext::Describe(), before);
     }
 }
 
 TEST_F(IntakeTest, OversizedTextIsRefusedWhole) {
     FontsPanel::parseFontsFamily(ReadFixture("push_two_families.xml"), kFontsInfoPush);
-    const std::string before = Snapshot();
+    const std::string before = modeltext::Describe();
     kLogMessageFnPtr.store(nullptr);  // the line would carry the whole text
     // A text node beyond libxml2's ordinary limit (10,000,000 bytes) does not parse.
     const std::string push =
@@ -260,7 +243,7 @@ TEST_F(IntakeTest, OversizedTextIsRefusedWhole) {
         std::string(10000001, 'n') + "</familyName></properties></font></push>";
     c->FontsInfoPush(push);
     EXPECT_EQ(c->lastParseResult.load(), kParseNothing);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(modeltext::Describe(), before);
 }
 
 TEST_F(IntakeTest, DeepButAllowedNesting) {
@@ -302,12 +285,12 @@ TEST_F(IntakeTest, ReadingInPlaceEqualsParsingTheMarkupAgain) {
         FontsFamilyList::Finalize();
         c->FontsInfoResponse(response);
         const int inPlace = c->lastParseResult.load();
-        const std::string inPlaceModel = Snapshot();
+        const std::string inPlaceModel = modeltext::Describe();
         FontsFamilyList::Finalize();
         const int again =
             FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
         EXPECT_EQ(inPlace, again);
-        EXPECT_EQ(inPlaceModel, Snapshot());
+        EXPECT_EQ(inPlaceModel, modeltext::Describe());
     }
 }
 
