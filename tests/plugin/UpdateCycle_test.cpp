@@ -68,24 +68,37 @@ TEST_P(UpdateCycleRoadTest, AFontThatStartsToSyncIsRendered) {
     ASSERT_NO_FATAL_FAILURE(startSynced());
 
     // Right after a pass the thread sleeps a whole period: both messages land before the next.
+    // A host slow enough to let a pass in between tries again from the font active.
     const Message readable = host.fromCommandCenter(
         "korv.fonts.FontsInfoPush",
         fakehost::FakeSyncEngine::FontsInfoPush(FontWithStatus("downloading")));
+    const Message active = host.fromCommandCenter(
+        "korv.fonts.FontsInfoPush",
+        fakehost::FakeSyncEngine::FontsInfoPush(FontWithStatus("activated")));
     const Message empty = emptyMessage(c.empty);
-    const size_t mark = host.sentCount();
-    const size_t firstEvent = host.eventCount();
-    if (c.order == Order::ReadableFirst) {
-        deliver(readable);
-        deliver(empty);
-    } else {
-        deliver(empty);
-        deliver(readable);
+    std::optional<fakehost::SentMessage> payload;
+    size_t mark = 0;
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "a pass came between the two messages every time";
+        mark = host.sentCount();
+        const size_t firstEvent = host.eventCount();
+        if (c.order == Order::ReadableFirst) {
+            deliver(readable);
+            deliver(empty);
+        } else {
+            deliver(empty);
+            deliver(readable);
+        }
+        const size_t lastEvent = host.eventCount();
+        payload = waitFor("UPDATE_SYNCED_SCREEN", mark);
+        ASSERT_TRUE(payload) << host.transcript(mark);
+        if (passesBetween(firstEvent, lastEvent) == 0) break;
+        const size_t again = host.sentCount();
+        deliver(active);
+        auto restored = waitFor("UPDATE_SYNCED_SCREEN", again);
+        ASSERT_TRUE(restored) << host.transcript(again);
+        ASSERT_EQ(Value(restored->message.xmlData, "/data/fontFamily/state"), "activated");
     }
-    const size_t lastEvent = host.eventCount();
-
-    auto payload = waitFor("UPDATE_SYNCED_SCREEN", mark);
-    ASSERT_TRUE(payload) << host.transcript(mark);
-    EXPECT_EQ(passesBetween(firstEvent, lastEvent), 0) << "the two messages took two cycles";
     const std::string& xml = payload->message.xmlData;
     EXPECT_EQ(Value(xml, "/data/fontFamily/fontFamilyName"), "Corvid Serif");
     EXPECT_EQ(Value(xml, "/data/fontFamily/state"), "downloading");
