@@ -2,13 +2,8 @@
 
 #include "utils/XMLParser.h"
 
-#include <fcntl.h>
 #include <libxml/xpathInternals.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "utils/ESKALog.h"

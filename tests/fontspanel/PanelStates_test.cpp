@@ -259,14 +259,7 @@ TEST_F(PanelStatesTest, ParseRaisesTheUpdateSignalAgain) {
 }
 
 TEST_F(PanelStatesTest, ThreadAppliesAnUpdate) {
-    FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(10),
-                                                       std::chrono::milliseconds(40));
-    {
-        ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
-        c->viewInstanceList.insert("FontsPanel_UI-1");
-    }
-    c->uiInitialized = true;
-    c->isSyncOff = false;
+    prepareFastRendering();
     ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());
     EXPECT_FALSE(c->globalMessageHandler->initMessageHandler());  // one body at a time
     EXPECT_EQ(c->FontsInfoPushHandler(kPush).staticOutput, std::string("Success"));
@@ -280,14 +273,7 @@ TEST_F(PanelStatesTest, ThreadAppliesAnUpdate) {
 }
 
 TEST_F(PanelStatesTest, AfterARetryTheThreadBacksOffThenApplies) {
-    FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(10),
-                                                       std::chrono::milliseconds(40));
-    {
-        ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
-        c->viewInstanceList.insert("FontsPanel_UI-1");
-    }
-    c->uiInitialized = true;
-    c->isSyncOff = false;
+    prepareFastRendering();
     c->mainViewRefreshEnabled = false;
     c->FontsInfoPushHandler(kPush);
     ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());

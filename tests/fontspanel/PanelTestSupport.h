@@ -222,6 +222,19 @@ protected:
 
     FontsFamilyList::FamilyMap& families() { return FontsFamilyList::GetInstance()->fontFamilyMap; }
 
+    // What the update thread needs to render, with short periods: one view, the interface
+    // initialised, sync on. The thread is not started.
+    void prepareFastRendering() {
+        FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(10),
+                                                           std::chrono::milliseconds(40));
+        {
+            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+            c->viewInstanceList.insert("FontsPanel_UI-1");
+        }
+        c->uiInitialized = true;
+        c->isSyncOff = false;
+    }
+
     InitializationStructure callbacks{};
     FontsAppMessageManager* c = nullptr;
 };

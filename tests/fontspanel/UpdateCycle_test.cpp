@@ -60,14 +60,7 @@ protected:
 
     // The panel on its synced screen with one active font, the thread running fast.
     void startSynced() {
-        FontsAppMessageManager::setUpdatePeriodsForTesting(std::chrono::milliseconds(10),
-                                                           std::chrono::milliseconds(40));
-        {
-            ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
-            c->viewInstanceList.insert("FontsPanel_UI-1");
-        }
-        c->uiInitialized = true;
-        c->isSyncOff = false;
+        prepareFastRendering();
         ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());
         c->FontsInfoPushHandler(kActivated);
         ASSERT_TRUE(waitForPayloads(1));
