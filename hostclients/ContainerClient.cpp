@@ -3,8 +3,28 @@
 #include "utils/StringUtils.h"
 
 namespace {
+
 const char kContainerPayload[] = "<container/>";
-}
+
+// The log choice of the command this thread is delivering. Per thread, because commands come
+// from the host thread and the update thread at once.
+thread_local bool tCommandMustNotBeLogged = false;
+
+// Marks one delivery and puts back what was marked before, whatever way the delivery ends.
+class LogChoiceScope {
+public:
+    explicit LogChoiceScope(bool unlogged) : previous_(tCommandMustNotBeLogged) {
+        tCommandMustNotBeLogged = unlogged;
+    }
+    ~LogChoiceScope() { tCommandMustNotBeLogged = previous_; }
+    LogChoiceScope(const LogChoiceScope&) = delete;
+    LogChoiceScope& operator=(const LogChoiceScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+}  // namespace
 
 ContainerClient::ContainerClient(const ContainerClientInfo& info, ExternalGatewayBase* gateway)
     : clientId(info.clientId),
@@ -17,8 +37,15 @@ ContainerClient::ContainerClient(const ContainerClientInfo& info, ExternalGatewa
 
 ContainerClient::~ContainerClient() = default;
 
-MessageObject ContainerClient::makeMessage(const std::string& message, const std::string& xmlData,
-                                           bool isAsync, bool mainThread) const {
+bool ContainerClient::commandMustNotBeLogged() {
+    return tCommandMustNotBeLogged;
+}
+
+std::string ContainerClient::sendMessageFromClient(const std::string& message,
+                                                   const std::string& xmlData, bool isAsync,
+                                                   bool mainThread) {
+    // A client made without a gateway answers as a host without a send callback would.
+    if (gateway == nullptr) return "";
     MessageObject object;
     object.targetType = "Applet";
     object.targetID = containerId;
@@ -30,19 +57,15 @@ MessageObject ContainerClient::makeMessage(const std::string& message, const std
     object.xmlData = xmlData;
     object.isAsync = isAsync;
     object.mainThread = mainThread;
-    return object;
+    // The host logs what it is sent unless told not to.
+    object.enableLog = !commandMustNotBeLogged();
+    return gateway->sendMessageToHost(object);
 }
 
-std::string ContainerClient::sendMessageFromClient(const std::string& message,
-                                                   const std::string& xmlData, bool isAsync,
-                                                   bool mainThread) {
-    return sendMessageFromClient(makeMessage(message, xmlData, isAsync, mainThread));
-}
-
-std::string ContainerClient::sendMessageFromClient(const MessageObject& command) {
-    // A client made without a gateway answers as a host without a send callback would.
-    if (gateway == nullptr) return "";
-    return gateway->sendMessageToHost(command);
+std::string ContainerClient::deliver(const std::string& message, const std::string& xmlData,
+                                     bool isAsync, bool mainThread, bool unlogged) {
+    LogChoiceScope scope(unlogged);
+    return sendMessageFromClient(message, xmlData, isAsync, mainThread);
 }
 
 void ContainerClient::fillClientInfo(ActionReceiverClientInfo& info) const {
@@ -53,7 +76,7 @@ void ContainerClient::fillClientInfo(ActionReceiverClientInfo& info) const {
 
 bool ContainerClient::sendForTrue(const std::string& message, const std::string& xmlData,
                                   bool isAsync, bool mainThread) {
-    return sendMessageFromClient(message, xmlData, isAsync, mainThread) == "true";
+    return deliver(message, xmlData, isAsync, mainThread) == "true";
 }
 
 bool ContainerClient::hideStatusBar() {
@@ -113,23 +136,22 @@ bool ContainerClient::disableMainWindowToHide() {
 }
 
 int ContainerClient::openORVJumpUrl(ORVJumpUrlData& data) {
-    MessageObject command = makeMessage("OpenORVJumpURL", data.toXmlString(), false, false);
-    // The host logs what it is sent unless told not to; proxy credentials must stay out of it.
-    // The choice travels on the command, so a client that replaces the delivery keeps it.
-    command.enableLog = data.proxyUserName.empty() && data.proxyPassword.empty();
-    return StringUtils::NativeStringToInt(sendMessageFromClient(command), nullptr);
+    // Proxy credentials must stay out of the host's log.
+    const bool unlogged = !data.proxyUserName.empty() || !data.proxyPassword.empty();
+    return StringUtils::NativeStringToInt(
+        deliver("OpenORVJumpURL", data.toXmlString(), false, false, unlogged), nullptr);
 }
 
 void ContainerClient::doHostFileSanityCheckAndShowErrorIfAny(const std::string& data) {
-    sendMessageFromClient("DoHostFileSanityCheckAndShowErrorIfAny", data, true, false);
+    deliver("DoHostFileSanityCheckAndShowErrorIfAny", data, true, false);
 }
 
 void ContainerClient::removeHostFileIssueUIBar() {
-    sendMessageFromClient("RemoveHostFileIssueUIBar", "", true, false);
+    deliver("RemoveHostFileIssueUIBar", "", true, false);
 }
 
 std::string ContainerClient::launchORVJumpUrl(const std::string& url) {
-    return sendMessageFromClient("LaunchORVJumpURL", url, false, false);
+    return deliver("LaunchORVJumpURL", url, false, false);
 }
 
 bool ContainerClient::openHelpLink() {
@@ -153,7 +175,7 @@ bool ContainerClient::disablePreferences() {
 }
 
 bool ContainerClient::getProfileDataXml(std::string& xml) {
-    xml = sendMessageFromClient("GetUserProfileXml", "", false, false);
+    xml = deliver("GetUserProfileXml", "", false, false);
     return !xml.empty();
 }
 
@@ -166,8 +188,7 @@ bool ContainerClient::restartDravik() {
 }
 
 bool ContainerClient::getProxyCredentials(ProxyCredentials& creds) {
-    const std::string reply =
-        sendMessageFromClient("GetProxyCredentials", kContainerPayload, false, false);
+    const std::string reply = deliver("GetProxyCredentials", kContainerPayload, false, false);
     if (reply.empty()) return false;
     return creds.parseXml(reply);
 }
@@ -177,7 +198,7 @@ bool ContainerClient::isOfflineMode() {
 }
 
 bool ContainerClient::showPII() {
-    return sendMessageFromClient("showPII", kContainerPayload, false, false) != "PII_ShowingNow";
+    return deliver("showPII", kContainerPayload, false, false) != "PII_ShowingNow";
 }
 
 bool ContainerClient::ShowContainerWindow() {

@@ -30,15 +30,12 @@ public:
     ContainerClient(const ContainerClient&) = delete;
     ContainerClient& operator=(const ContainerClient&) = delete;
 
-    // Addresses one command to the container and hands it to the virtual form below. Returns
-    // the host's reply, "" when it gives none.
-    std::string sendMessageFromClient(const std::string& message, const std::string& xmlData,
-                                      bool isAsync, bool mainThread);
-
-    // Every command goes through here, addressed and complete; a derived class may replace how
-    // commands are delivered. `command.enableLog` false asks the host to keep the command out
-    // of its log (a jump URL with proxy credentials). Returns the host's reply, "" for none.
-    virtual std::string sendMessageFromClient(const MessageObject& command);
+    // Every command goes through here: it addresses one command to the container and returns
+    // the host's reply, "" when it gives none. A derived class may replace how commands are
+    // delivered; it can ask commandMustNotBeLogged() whether the command carries secrets.
+    virtual std::string sendMessageFromClient(const std::string& message,
+                                              const std::string& xmlData, bool isAsync,
+                                              bool mainThread);
 
     // Copies the client identity into the record's receiver block, replacing what it held.
     void fillClientInfo(ActionReceiverClientInfo& info) const;
@@ -92,6 +89,11 @@ public:
     bool showHeaderBar(HeaderBarData& data);
 
 protected:
+    // True while this thread delivers a command that must stay out of the host's log (a jump
+    // URL with proxy credentials). It marks only that one call: never another thread's command,
+    // nor the next one of this thread, also when a delivery throws.
+    static bool commandMustNotBeLogged();
+
     std::string clientId;
     std::string clientVersion;
     std::string clientInstanceId;
@@ -103,8 +105,10 @@ protected:
     bool fillClientInfoFlag = true;
 
 private:
-    MessageObject makeMessage(const std::string& message, const std::string& xmlData, bool isAsync,
-                              bool mainThread) const;
+    // Delivers one command of the table through the virtual slot, with its log choice marked for
+    // the length of that call.
+    std::string deliver(const std::string& message, const std::string& xmlData, bool isAsync,
+                        bool mainThread, bool unlogged = false);
     bool sendForTrue(const std::string& message, const std::string& xmlData, bool isAsync,
                      bool mainThread = false);
 };

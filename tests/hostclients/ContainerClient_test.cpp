@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,59 +48,66 @@ public:
     void clearFillFlag() { fillClientInfoFlag = false; }
 };
 
-// Replaces the delivery of every command.
-class CapturingClient : public ContainerClient {
+// Replaces the delivery of every command, declared with the slot's own signature. Either answers
+// by itself or hands the command on to the base delivery.
+class RecordingClient : public ContainerClient {
 public:
+    using ContainerClient::commandMustNotBeLogged;
     using ContainerClient::ContainerClient;
-    using ContainerClient::sendMessageFromClient;
-    std::string sendMessageFromClient(const MessageObject& command) override {
-        calls.push_back((command.enableLog ? "" : "unlogged ") + command.message + "|" +
-                        command.xmlData);
-        commands.push_back(command);
-        if (command.message != "OpenORVJumpURL") return "true";
-        return command.enableLog ? "7" : "0";
-    }
-    std::vector<std::string> calls;
-    std::vector<MessageObject> commands;
-};
 
-TEST_F(ContainerClientTest, ShowProxyDialogMessageFields) {
-    Reply("ShowProxyDialog", "true");
-    EXPECT_TRUE(client.ShowProxyDialog());
-    const testhost::SentMessage m = OnlySent();
-    EXPECT_EQ(m.version, 2);
-    EXPECT_EQ(m.targetType, "Applet");
-    EXPECT_EQ(m.targetID, "Z8Container_BL");
-    EXPECT_EQ(m.targetVersion, "1.0");
-    EXPECT_EQ(m.targetInstanceID, "");
-    EXPECT_EQ(m.sourceID, "FontsPanel_BL");
-    EXPECT_EQ(m.sourceVersion, "1.0");
-    EXPECT_EQ(m.sourceInstanceID, "I1");
-    EXPECT_EQ(m.requestID, "");
-    EXPECT_EQ(m.message, "ShowProxyDialog");
-    EXPECT_EQ(m.xmlData, "<container/>");
-    EXPECT_TRUE(m.isAsync);
-    EXPECT_TRUE(m.enableLog);
-    EXPECT_FALSE(m.mainThread);
-    EXPECT_FALSE(m.isMsgExternal);
-}
-
-TEST_F(ContainerClientTest, TrueReplyCommands) {
-    struct Case {
-        const char* message;
-        std::function<bool(ContainerClient&)> command;
-        const char* xmlData;
+    struct Call {
+        std::string message;
+        std::string xmlData;
         bool isAsync;
         bool mainThread;
+        bool unlogged;
     };
-    const std::string data = "<data><x>1</x></data>";
-    const Case cases[] = {
+
+    std::string sendMessageFromClient(const std::string& message, const std::string& xmlData,
+                                      bool isAsync, bool mainThread) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back({message, xmlData, isAsync, mainThread, commandMustNotBeLogged()});
+        }
+        if (throwOn == message) throw std::runtime_error("delivery failed");
+        if (forward)
+            return ContainerClient::sendMessageFromClient(message, xmlData, isAsync, mainThread);
+        if (message != "OpenORVJumpURL") return "true";
+        return commandMustNotBeLogged() ? "0" : "7";
+    }
+
+    std::vector<Call> Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+    bool forward = false;
+    std::string throwOn;
+
+private:
+    std::mutex mutex;
+    std::vector<Call> calls;
+};
+
+// The commands whose result is true exactly when the reply is "true".
+struct TrueReplyCase {
+    const char* message;
+    std::function<bool(ContainerClient&)> command;
+    std::string xmlData;
+    bool isAsync;
+    bool mainThread;
+};
+
+const char kData[] = "<data><x>1</x></data>";
+
+std::vector<TrueReplyCase> TrueReplyCases() {
+    return {
         {"HideStatusBar", [](ContainerClient& c) { return c.hideStatusBar(); }, "<container/>",
          true, false},
         {"ShowFileOpenDialog", [](ContainerClient& c) { return c.ShowFileOpenDialog(); },
          "<container/>", true, true},
         {"ShowFileOpenDialogWithData",
-         [&](ContainerClient& c) { return c.ShowFileOpenDialog(data); }, data.c_str(), true, true},
+         [](ContainerClient& c) { return c.ShowFileOpenDialog(kData); }, kData, true, true},
         {"ShowProxyDialog", [](ContainerClient& c) { return c.ShowProxyDialog(); }, "<container/>",
          true, false},
         {"ShowNavigationBar", [](ContainerClient& c) { return c.showNavigationBar(); },
@@ -104,11 +115,9 @@ TEST_F(ContainerClientTest, TrueReplyCommands) {
         {"HideNavigationBar", [](ContainerClient& c) { return c.hideNavigationBar(); },
          "<container/>", true, false},
         {"ShowBottomBarWithClose",
-         [&](ContainerClient& c) { return c.showBottomBarWithClose(data); }, data.c_str(), true,
-         false},
+         [](ContainerClient& c) { return c.showBottomBarWithClose(kData); }, kData, true, false},
         {"RemoveBottomBarWithClose",
-         [&](ContainerClient& c) { return c.removeBottomBarWithClose(data); }, data.c_str(), true,
-         false},
+         [](ContainerClient& c) { return c.removeBottomBarWithClose(kData); }, kData, true, false},
         {"HideHeaderBar", [](ContainerClient& c) { return c.hideHeaderBar(); }, "<container/>",
          true, false},
         {"ShowWaitingSpinner", [](ContainerClient& c) { return c.showWaitingSpinnerToUI(); }, "",
@@ -138,10 +147,114 @@ TEST_F(ContainerClientTest, TrueReplyCommands) {
         {"ShowContainerWindow", [](ContainerClient& c) { return c.ShowContainerWindow(); },
          "<container/>", false, false},
     };
+}
+
+// One command of the whole table, as a caller makes it, and whether it must go unlogged.
+struct AnyCommand {
+    std::string name;
+    std::string message;
+    std::function<void(ContainerClient&)> command;
+    bool unlogged;
+};
+
+std::function<void(ContainerClient&)> JumpWith(const char* user, const char* password) {
+    return [user, password](ContainerClient& c) {
+        ORVJumpUrlData data;
+        data.redirectURI = "https://fonts.example/d/x?locale=en_US";
+        data.proxyUserName = user;
+        data.proxyPassword = password;
+        c.openORVJumpUrl(data);
+    };
+}
+
+template <typename Record>
+std::function<void(ContainerClient&)> WithRecord(bool (ContainerClient::*command)(Record&)) {
+    return [command](ContainerClient& c) {
+        Record data;
+        (c.*command)(data);
+    };
+}
+
+std::vector<AnyCommand> EveryCommand() {
+    std::vector<AnyCommand> all;
+    for (const TrueReplyCase& c : TrueReplyCases()) {
+        auto command = c.command;
+        all.push_back({c.message, c.message, [command](ContainerClient& k) { command(k); }, false});
+    }
+    const AnyCommand others[] = {
+        {"jump, no credentials", "OpenORVJumpURL", JumpWith("", ""), false},
+        {"jump, user and password", "OpenORVJumpURL", JumpWith("u", "s3cret-pw"), true},
+        {"jump, user only", "OpenORVJumpURL", JumpWith("u", ""), true},
+        {"jump, password only", "OpenORVJumpURL", JumpWith("", "s3cret-pw"), true},
+        {"host file check", "DoHostFileSanityCheckAndShowErrorIfAny",
+         [](ContainerClient& c) { c.doHostFileSanityCheckAndShowErrorIfAny("<hosts/>"); }, false},
+        {"host file bar", "RemoveHostFileIssueUIBar",
+         [](ContainerClient& c) { c.removeHostFileIssueUIBar(); }, false},
+        {"launch jump", "LaunchORVJumpURL",
+         [](ContainerClient& c) { c.launchORVJumpUrl("https://x.example/"); }, false},
+        {"profile", "GetUserProfileXml",
+         [](ContainerClient& c) {
+             std::string xml;
+             c.getProfileDataXml(xml);
+         },
+         false},
+        {"self-update", "DoSelfUpdate", WithRecord(&ContainerClient::doSelfUpdate), false},
+        {"proxy credentials", "GetProxyCredentials",
+         WithRecord(&ContainerClient::getProxyCredentials), false},
+        {"PII", "showPII", [](ContainerClient& c) { c.showPII(); }, false},
+        {"alert", "ShowAlert", WithRecord(&ContainerClient::showAlert), false},
+        {"offline bar", "ShowContinueOfflineBar",
+         WithRecord(&ContainerClient::ShowContinueOfflineBar), false},
+        {"alert with list", "ShowAlertWithList", WithRecord(&ContainerClient::showAlertWithList),
+         false},
+        {"notification icon", "ChangeNotificationIcon",
+         WithRecord(&ContainerClient::changeNotificationIcon), false},
+        {"status bar", "ShowStatusBar", WithRecord(&ContainerClient::showStatusBar), false},
+        {"tray", "ShowTrayNotification",
+         [](ContainerClient& c) {
+             TrayNotificationData data;
+             c.showTrayNotification(data, false);
+         },
+         false},
+        {"dock", "UpdateDock", WithRecord(&ContainerClient::updateDock), false},
+        {"pin", "PinNavigationTab", WithRecord(&ContainerClient::pinNavigationTab), false},
+        {"header bar", "ShowHeaderBar", WithRecord(&ContainerClient::showHeaderBar), false},
+    };
+    all.insert(all.end(), std::begin(others), std::end(others));
+    return all;
+}
+
+// The envelope every command of the panel's client has, whatever its message.
+void ExpectAddressedByThePanelsClient(const testhost::SentMessage& m) {
+    EXPECT_EQ(m.targetType, "Applet");
+    EXPECT_EQ(m.targetID, "Z8Container_BL");
+    EXPECT_EQ(m.targetVersion, "1.0");
+    EXPECT_EQ(m.targetInstanceID, "");
+    EXPECT_EQ(m.sourceID, "FontsPanel_BL");
+    EXPECT_EQ(m.sourceVersion, "1.0");
+    EXPECT_EQ(m.sourceInstanceID, "I1");
+    EXPECT_EQ(m.requestID, "");
+    EXPECT_FALSE(m.isMsgExternal);
+}
+
+TEST_F(ContainerClientTest, ShowProxyDialogMessageFields) {
+    Reply("ShowProxyDialog", "true");
+    EXPECT_TRUE(client.ShowProxyDialog());
+    const testhost::SentMessage m = OnlySent();
+    EXPECT_EQ(m.version, 2);
+    ExpectAddressedByThePanelsClient(m);
+    EXPECT_EQ(m.message, "ShowProxyDialog");
+    EXPECT_EQ(m.xmlData, "<container/>");
+    EXPECT_TRUE(m.isAsync);
+    EXPECT_TRUE(m.enableLog);
+    EXPECT_FALSE(m.mainThread);
+}
+
+TEST_F(ContainerClientTest, TrueReplyCommands) {
     const std::pair<const char*, bool> replies[] = {{"true", true},   {"TRUE", false},
                                                     {" true", false}, {"true ", false},
                                                     {"", false},      {"false", false}};
-    for (const Case& c : cases) {
+    for (const TrueReplyCase& c : TrueReplyCases()) {
         for (const auto& reply : replies) {
             SCOPED_TRACE(std::string(c.message) + " replied '" + reply.first + "'");
             testhost::Reset();
@@ -487,9 +600,34 @@ TEST_F(ContainerClientTest, NoGatewayAnswersLikeNoHost) {
     EXPECT_TRUE(testhost::Sent().empty());
 }
 
+// The delivery is the first virtual operation after the two destructors (in the Itanium ABI a
+// pointer to a virtual member holds one plus its offset in the virtual table).
+TEST(ContainerClientSlots, DeliveryIsTheFirstVirtualAfterTheDestructors) {
+    std::string (ContainerClient::*delivery)(const std::string&, const std::string&, bool, bool) =
+        &ContainerClient::sendMessageFromClient;
+    std::ptrdiff_t words[2];
+    static_assert(sizeof(delivery) == sizeof(words), "two-word member pointers");
+    std::memcpy(words, &delivery, sizeof(words));
+    EXPECT_EQ(words[0], static_cast<std::ptrdiff_t>(1 + 2 * sizeof(void*)));
+}
+
+TEST_F(ContainerClientTest, ACallThroughTheBaseReachesTheOverride) {
+    RecordingClient recorder(kPanelInfo, &gateway);
+    ContainerClient* client = &recorder;
+    EXPECT_EQ(client->sendMessageFromClient("Anything", "<x/>", true, true), "true");
+    const std::vector<RecordingClient::Call> calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].message, "Anything");
+    EXPECT_EQ(calls[0].xmlData, "<x/>");
+    EXPECT_TRUE(calls[0].isAsync);
+    EXPECT_TRUE(calls[0].mainThread);
+    EXPECT_FALSE(calls[0].unlogged);
+    EXPECT_TRUE(testhost::Sent().empty());
+}
+
 TEST_F(ContainerClientTest, EveryCommandGoesThroughTheOverridableSend) {
-    CapturingClient capture(kPanelInfo, &gateway);
-    ContainerClient& base = capture;
+    RecordingClient recorder(kPanelInfo, &gateway);
+    ContainerClient& base = recorder;
     EXPECT_TRUE(base.ShowProxyDialog());
     NotificationIconData icon;
     EXPECT_TRUE(base.changeNotificationIcon(icon));
@@ -498,166 +636,119 @@ TEST_F(ContainerClientTest, EveryCommandGoesThroughTheOverridableSend) {
     ORVJumpUrlData withUser;
     withUser.proxyUserName = "u";
     EXPECT_EQ(base.openORVJumpUrl(withUser), 0);
-    ASSERT_EQ(capture.calls.size(), 4u);
-    EXPECT_EQ(capture.calls[0], "ShowProxyDialog|<container/>");
-    EXPECT_EQ(capture.calls[1], "ChangeNotificationIcon|" + icon.toXmlString());
-    EXPECT_EQ(capture.calls[2], "OpenORVJumpURL|" + plain.toXmlString());
-    EXPECT_EQ(capture.calls[3], "unlogged OpenORVJumpURL|" + withUser.toXmlString());
+    const std::vector<RecordingClient::Call> calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].xmlData, "<container/>");
+    EXPECT_EQ(calls[1].xmlData, icon.toXmlString());
+    EXPECT_EQ(calls[2].xmlData, plain.toXmlString());
+    EXPECT_FALSE(calls[2].unlogged);
+    EXPECT_EQ(calls[3].xmlData, withUser.toXmlString());
+    EXPECT_TRUE(calls[3].unlogged);
     EXPECT_TRUE(testhost::Sent().empty());
 }
 
-// A derived client that replaces the delivery sees every command of the table, addressed as
-// the base would send it, and the log choice of each: only a jump URL that carries proxy
-// credentials goes unlogged.
+// A derived client sees every command of the table with its log mark, and what it hands on to
+// the base delivery reaches the host addressed as the base sends it, logged or not by the mark.
+// The mark ends with its command.
 TEST_F(ContainerClientTest, DerivedClientSeesEveryCommandWithItsLogChoice) {
-    struct Case {
-        const char* name;
-        const char* message;
-        std::function<void(ContainerClient&)> command;
-        bool enableLog;
-    };
-    auto jump = [](const char* user, const char* password) {
-        return [user, password](ContainerClient& c) {
-            ORVJumpUrlData data;
-            data.redirectURI = "https://fonts.example/d/x?locale=en_US";
-            data.proxyUserName = user;
-            data.proxyPassword = password;
-            c.openORVJumpUrl(data);
-        };
-    };
-    const Case cases[] = {
-        {"jump, no credentials", "OpenORVJumpURL", jump("", ""), true},
-        {"jump, user and password", "OpenORVJumpURL", jump("u", "s3cret-pw"), false},
-        {"jump, user only", "OpenORVJumpURL", jump("u", ""), false},
-        {"jump, password only", "OpenORVJumpURL", jump("", "s3cret-pw"), false},
-        {"proxy dialog", "ShowProxyDialog", [](ContainerClient& c) { c.ShowProxyDialog(); }, true},
-        {"launch jump", "LaunchORVJumpURL",
-         [](ContainerClient& c) { c.launchORVJumpUrl("https://x.example/"); }, true},
-        {"proxy credentials", "GetProxyCredentials",
-         [](ContainerClient& c) {
-             ProxyCredentials creds;
-             c.getProxyCredentials(creds);
-         },
-         true},
-        {"profile", "GetUserProfileXml",
-         [](ContainerClient& c) {
-             std::string xml;
-             c.getProfileDataXml(xml);
-         },
-         true},
-        {"PII", "showPII", [](ContainerClient& c) { c.showPII(); }, true},
-        {"host file check", "DoHostFileSanityCheckAndShowErrorIfAny",
-         [](ContainerClient& c) { c.doHostFileSanityCheckAndShowErrorIfAny("<hosts/>"); }, true},
-        {"host file bar", "RemoveHostFileIssueUIBar",
-         [](ContainerClient& c) { c.removeHostFileIssueUIBar(); }, true},
-        {"self-update", "DoSelfUpdate",
-         [](ContainerClient& c) {
-             SelfUpdateData data;
-             c.doSelfUpdate(data);
-         },
-         true},
-        {"alert with list", "ShowAlertWithList",
-         [](ContainerClient& c) {
-             AlertWithListData data;
-             c.showAlertWithList(data);
-         },
-         true},
-        {"notification icon", "ChangeNotificationIcon",
-         [](ContainerClient& c) {
-             NotificationIconData data;
-             c.changeNotificationIcon(data);
-         },
-         true},
-        {"tray", "ShowTrayNotification",
-         [](ContainerClient& c) {
-             TrayNotificationData data;
-             c.showTrayNotification(data, false);
-         },
-         true},
-        {"pin", "PinNavigationTab",
-         [](ContainerClient& c) {
-             PinData data;
-             c.pinNavigationTab(data);
-         },
-         true},
-        {"open file", "ShowFileOpenDialog", [](ContainerClient& c) { c.ShowFileOpenDialog(); },
-         true},
-    };
-    for (const Case& k : cases) {
+    for (const AnyCommand& k : EveryCommand()) {
         SCOPED_TRACE(k.name);
-        testhost::Reset();
-        CapturingClient capture(kPanelInfo, &gateway);
-        k.command(capture);
-        ASSERT_EQ(capture.commands.size(), 1u);
-        const MessageObject& m = capture.commands[0];
-        EXPECT_EQ(m.message, k.message);
-        EXPECT_EQ(m.enableLog, k.enableLog);
-        EXPECT_EQ(m.targetType, "Applet");
-        EXPECT_EQ(m.targetID, "Z8Container_BL");
-        EXPECT_EQ(m.targetVersion, "1.0");
-        EXPECT_EQ(m.targetInstanceID, "");
-        EXPECT_EQ(m.sourceID, "FontsPanel_BL");
-        EXPECT_EQ(m.sourceVersion, "1.0");
-        EXPECT_EQ(m.sourceInstanceID, "I1");
-        EXPECT_EQ(m.requestID, "");
-        EXPECT_FALSE(m.isMsgExternal);
-        EXPECT_TRUE(testhost::Sent().empty());  // the derived client delivered it, not the host
+        for (const bool forward : {false, true}) {
+            SCOPED_TRACE(forward ? "handed on" : "delivered by the derived client");
+            testhost::Reset();
+            RecordingClient recorder(kPanelInfo, &gateway);
+            recorder.forward = forward;
+            k.command(recorder);
+            const std::vector<RecordingClient::Call> calls = recorder.Calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].message, k.message);
+            EXPECT_EQ(calls[0].unlogged, k.unlogged);
+            EXPECT_FALSE(RecordingClient::commandMustNotBeLogged());
+            const std::vector<testhost::SentMessage> sent = testhost::Sent();
+            if (!forward) {
+                EXPECT_TRUE(sent.empty());
+                continue;
+            }
+            ASSERT_EQ(sent.size(), 1u);
+            const testhost::SentMessage& m = sent[0];
+            EXPECT_EQ(m.message, k.message);
+            EXPECT_EQ(m.xmlData, calls[0].xmlData);
+            EXPECT_EQ(m.isAsync, calls[0].isAsync);
+            EXPECT_EQ(m.mainThread, calls[0].mainThread);
+            EXPECT_EQ(m.enableLog, !k.unlogged);
+            ExpectAddressedByThePanelsClient(m);
+        }
     }
 }
 
-// What the derived client hands on reaches the host with its log choice: the base delivery of
-// a built command is the host's send, unchanged.
-TEST_F(ContainerClientTest, BaseDeliveryOfABuiltCommandKeepsItsLogChoice) {
-    for (const bool enableLog : {true, false}) {
-        SCOPED_TRACE(enableLog);
-        testhost::Reset();
-        Reply("OpenORVJumpURL", "0");
-        MessageObject command;
-        command.targetType = "Applet";
-        command.targetID = "Z8Container_BL";
-        command.message = "OpenORVJumpURL";
-        command.xmlData = "<JumpUrlData/>";
-        command.enableLog = enableLog;
-        EXPECT_EQ(client.sendMessageFromClient(command), "0");
-        const testhost::SentMessage m = OnlySent();
-        EXPECT_EQ(m.message, "OpenORVJumpURL");
-        EXPECT_EQ(m.enableLog, enableLog);
-        EXPECT_EQ(m.targetID, "Z8Container_BL");
-    }
+// A delivery that throws takes its mark with it: the next command of the thread is logged.
+TEST_F(ContainerClientTest, AThrowingDeliveryLeavesNoMarkBehind) {
+    RecordingClient recorder(kPanelInfo, &gateway);
+    recorder.forward = true;
+    recorder.throwOn = "OpenORVJumpURL";
+    ORVJumpUrlData jump;
+    jump.proxyPassword = "s3cret-pw";
+    EXPECT_THROW(recorder.openORVJumpUrl(jump), std::runtime_error);
+    EXPECT_FALSE(RecordingClient::commandMustNotBeLogged());
+    Reply("ShowProxyDialog", "true");
+    EXPECT_TRUE(recorder.ShowProxyDialog());
+    const testhost::SentMessage m = OnlySent();
+    EXPECT_EQ(m.message, "ShowProxyDialog");
+    EXPECT_TRUE(m.enableLog);
+    const std::vector<RecordingClient::Call> calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].unlogged);
+    EXPECT_FALSE(calls[1].unlogged);
 }
 
 // The panel sends the notification icon from its update thread while the host thread sends other
-// commands through the same client.
+// commands through the same client. The mark of one thread's jump URL with credentials never
+// reaches the other thread's commands, nor its own next one; the same through a derived client
+// that hands every command on.
 TEST_F(ContainerClientTest, CommandsFromTwoThreads) {
     Reply("ChangeNotificationIcon", "true");
+    Reply("ShowProxyDialog", "true");
     Reply("OpenORVJumpURL", "0");
     const int kRounds = 200;
-    int iconsShown = 0;
-    std::thread update([&] {
+    RecordingClient forwarding(kPanelInfo, &gateway);
+    forwarding.forward = true;
+    for (ContainerClient* c : {&client, static_cast<ContainerClient*>(&forwarding)}) {
+        SCOPED_TRACE(c == &client ? "base client" : "derived client");
+        testhost::Reset();
+        Reply("ChangeNotificationIcon", "true");
+        Reply("ShowProxyDialog", "true");
+        Reply("OpenORVJumpURL", "0");
+        int iconsShown = 0;
+        std::thread update([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                NotificationIconData icon;
+                icon.iconType =
+                    i % 2 ? NotificationIconData::ICON_SYNC : NotificationIconData::ICON_NORMAL;
+                if (c->changeNotificationIcon(icon)) ++iconsShown;
+                ORVJumpUrlData jump;
+                jump.proxyPassword = i % 3 ? "pw" : "";
+                c->openORVJumpUrl(jump);
+            }
+        });
         for (int i = 0; i < kRounds; ++i) {
-            NotificationIconData icon;
-            icon.iconType =
-                i % 2 ? NotificationIconData::ICON_SYNC : NotificationIconData::ICON_NORMAL;
-            if (client.changeNotificationIcon(icon)) ++iconsShown;
+            ORVJumpUrlData jump;
+            jump.proxyPassword = i % 2 ? "pw" : "";
+            EXPECT_EQ(c->openORVJumpUrl(jump), 0);
+            EXPECT_TRUE(c->ShowProxyDialog());
         }
-    });
-    for (int i = 0; i < kRounds; ++i) {
-        ORVJumpUrlData jump;
-        jump.proxyPassword = i % 2 ? "pw" : "";
-        EXPECT_EQ(client.openORVJumpUrl(jump), 0);
+        update.join();
+        EXPECT_EQ(iconsShown, kRounds);
+        const std::vector<testhost::SentMessage> sent = testhost::Sent();
+        ASSERT_EQ(sent.size(), 4u * kRounds);
+        int unlogged = 0;
+        for (const testhost::SentMessage& m : sent) {
+            const bool carriesPassword =
+                m.message == "OpenORVJumpURL" && m.xmlData.find(">pw<") != std::string::npos;
+            EXPECT_EQ(m.enableLog, !carriesPassword) << m.message;
+            if (!m.enableLog) ++unlogged;
+        }
+        EXPECT_EQ(unlogged, kRounds / 2 + (kRounds - (kRounds + 2) / 3));
     }
-    update.join();
-    EXPECT_EQ(iconsShown, kRounds);
-    const std::vector<testhost::SentMessage> sent = testhost::Sent();
-    ASSERT_EQ(sent.size(), 2u * kRounds);
-    int unlogged = 0;
-    for (const testhost::SentMessage& m : sent) {
-        if (m.message != "OpenORVJumpURL") continue;
-        const bool carriesPassword = m.xmlData.find(">pw<") != std::string::npos;
-        EXPECT_EQ(m.enableLog, !carriesPassword);
-        if (!m.enableLog) ++unlogged;
-    }
-    EXPECT_EQ(unlogged, kRounds / 2);
 }
 
 }  // namespace
