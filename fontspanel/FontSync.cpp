@@ -56,8 +56,12 @@ void FontsAppMessageManager::UpdatePreferencesRequest(const std::string& syncSta
     parser.addChildToNode("syncStatus", syncStatus, preferences);
     std::string xml;
     parser.getXMLString(xml);
-    if (cmdCntrClient != nullptr)
-        cmdCntrClient->sendMessageToDravik("drvk.fonts.UpdatePreferencesRequest", xml);
+    if (cmdCntrClient == nullptr) return;
+    cmdCntrClient->sendMessageToDravik("drvk.fonts.UpdatePreferencesRequest", xml);
+    // Another program's request is outstanding while it is pending in extProcessRequests.
+    if (requestId == kSyncOnRequestId || requestId == kSyncOffRequestId ||
+        requestId == kOfflineModeRequestId)
+        ++unansweredPanelPrefsRequests[requestId];
 }
 
 void FontsAppMessageManager::showWaitingStateView() {
@@ -182,6 +186,10 @@ void FontsAppMessageManager::UpdatePreferencesResponse(const std::string& xml) {
             parser.stringValueForXQuery("//response/requestId", id);
         }
     }
+
+    auto unanswered = unansweredPanelPrefsRequests.find(id);
+    if (unanswered != unansweredPanelPrefsRequests.end() && --unanswered->second == 0)
+        unansweredPanelPrefsRequests.erase(unanswered);
 
     if (id == kOfflineModeRequestId) {
         FP_LOG(30, kComponent, "",
@@ -317,8 +325,13 @@ void FontsAppMessageManager::requestFontsInfoIfLeftWaiting() {
     if (!isSyncOff.load() || !waitingForSyncEngine.load()) return;
     // Before the start decision, and while the engine is still to answer a change, what comes
     // next decides the screen and asks for font info when it is wanted.
-    if (!syncProcessRunning || !isSignedIn || !userContextReceived || awaitingPrefsResponse) return;
+    if (!syncProcessRunning || !isSignedIn || !userContextReceived || prefsChangeOutstanding())
+        return;
     if (!HasView(*this)) return;
     FP_LOG(30, kComponent, "", "Sync is off and the panel waits: asking for font info once");
     FontsInfoRequest();
+}
+
+bool FontsAppMessageManager::prefsChangeOutstanding() const {
+    return !unansweredPanelPrefsRequests.empty() || !extProcessRequests.empty();
 }

@@ -151,6 +151,9 @@ public:
     // Sync off, a view, the start decided, no answer outstanding, yet waiting for font info:
     // nothing else would ask for it, so FontsInfoRequest once.
     void requestFontsInfoIfLeftWaiting();
+    // An update-preferences request of the panel's or of another program still awaits the
+    // engine's answer. Unlike awaitingPrefsResponse, closing the view does not forget it.
+    bool prefsChangeOutstanding() const;
 
     // ---- Host and user-interface messages ----
 
@@ -340,6 +343,9 @@ public:
     std::deque<std::pair<std::string, uint64_t>> extProcessRequestOrder;
     std::map<std::string, uint64_t> extProcessRequestSequence;
     uint64_t nextExtProcessSequence = 0;
+    // The panel's own update-preferences requests sent and not yet answered, by request id.
+    // Those of other programs are the entries of extProcessRequests. Host thread only.
+    std::map<std::string, unsigned> unansweredPanelPrefsRequests;
 
 private:
     FontsAppMessageManager();

@@ -128,8 +128,9 @@ ProcessMessageOutput FontsAppMessageManager::dravikLaunched(const std::string& /
 ProcessMessageOutput FontsAppMessageManager::dravikTerminated(const std::string& /*xmlData*/) {
     FP_LOG(30, kComponent, "", "Inside dravikTerminated");
     syncProcessRunning = false;
-    // That engine will never answer the changes other programs asked for.
+    // That engine will never answer the changes other programs asked for, nor the panel's.
     answerPendingExtProcessRequestsFailure();
+    unansweredPanelPrefsRequests.clear();
     return ProcessMessageOutput(kSuccess);
 }
 

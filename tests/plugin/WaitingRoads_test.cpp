@@ -114,4 +114,58 @@ TEST_F(WaitingRoadTest, TurnedOffFromThePreferencesBeforeAnyFontInfo) {
     deliver(host.message("ShuttingDown"));
 }
 
+// Sync is off; a turn-on is asked for and its answer held. The view closes and opens again
+// while the engine has not answered: "Init" asks no font info (its answer would bring back the
+// sync-off screen during the turn-on) and the waiting screen stays. The engine's answer then
+// turns sync on and the synced screen follows.
+class TurnOnInFlightTest : public WaitingRoadTest,
+                           public ::testing::WithParamInterface<const char*> {
+protected:
+    void askForTurnOn() {
+        const std::string who = GetParam();
+        if (who == std::string("panel")) {
+            deliver(
+                host.message("HandlePrefMessagesFromUI",
+                             "<data><UserAction>SyncOn</UserAction><Value>true</Value></data>"));
+        } else {
+            deliver(host.fromCommandCenter(
+                "korv.fonts.setGlyphoraFontsSyncStatusRequest",
+                "<request><request-id>libs-1</request-id><sync>on</sync></request>", "LIBS",
+                "1.5"));
+        }
+    }
+};
+
+TEST_P(TurnOnInFlightTest, ViewReopenedDuringATurnOnWaitsForTheEngine) {
+    startWithSyncOff();
+    const size_t asked = host.sentCount();
+    askForTurnOn();
+    ASSERT_EQ(preferenceRequestsSince(asked).size(), 1u) << host.transcript(asked);
+    EXPECT_EQ(preferenceRequestsSince(asked)[0].first, "ON");
+    ASSERT_EQ(host.queued().size(), 1u);  // the engine's answer, held
+    EXPECT_EQ(screensSince(asked), std::vector<std::string>{"WaitingScreen"});
+
+    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
+    const size_t reopened = host.sentCount();
+    deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
+    EXPECT_EQ(screensSince(reopened), std::vector<std::string>{"WaitingScreen"});
+    EXPECT_EQ(fontsInfoRequestsSince(reopened), 0u) << host.transcript(reopened);
+    deliver(host.message("ShowView", "<data><isvisible>1</isvisible></data>"));
+    EXPECT_EQ(fontsInfoRequestsSince(reopened), 0u) << host.transcript(reopened);
+    EXPECT_FALSE(host.logged("Sync is off and the panel waits: asking for font info once"));
+
+    const size_t answered = host.sentCount();
+    host.deliverQueued();  // the turn-on succeeds; the panel asks for font info
+    EXPECT_EQ(fontsInfoRequestsSince(answered), 1u) << host.transcript(answered);
+    EXPECT_EQ(host.preference("com.vantor.kor.fonts", "fontSync"),
+              std::optional<std::string>("ON"));
+    host.deliverQueued();  // the font info
+    ASSERT_TRUE(waitForScreen("SyncedScreen", answered)) << host.transcript(answered);
+    for (const std::string& screen : screensSince(answered)) EXPECT_NE(screen, "SyncOffScreen");
+    EXPECT_FALSE(host.logged("Inside Periodic Refresh"));
+    deliver(host.message("ShuttingDown"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByWhoAsks, TurnOnInFlightTest, ::testing::Values("panel", "program"));
+
 }  // namespace
