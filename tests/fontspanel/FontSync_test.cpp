@@ -577,20 +577,25 @@ TEST_F(SyncTest, FontsInfoRequestMakesItsIdOnce) {
 // While sync is off the panel never stays waiting for font info nobody asked for; before the
 // start decision, and while a change awaits the engine's answer, what comes next decides.
 TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
+    enum Outstanding { kNone, kPanels, kProgramsChange };
     struct Case {
         const char* name;
-        bool syncOff, waiting, running, signedIn, context, awaiting, view;
+        bool syncOff, waiting, running, signedIn, context;
+        Outstanding outstanding;
+        bool view;
         bool asks;
     };
     const Case cases[] = {
-        {"left waiting", true, true, true, true, true, false, true, true},
-        {"not waiting", true, false, true, true, true, false, true, false},
-        {"sync on", false, true, true, true, true, false, true, false},
-        {"no sync process", true, true, false, true, true, false, true, false},
-        {"not signed in", true, true, true, false, true, false, true, false},
-        {"no user context", true, true, true, true, false, false, true, false},
-        {"an answer outstanding", true, true, true, true, true, true, true, false},
-        {"no view", true, true, true, true, true, false, false, false},
+        {"left waiting", true, true, true, true, true, kNone, true, true},
+        {"not waiting", true, false, true, true, true, kNone, true, false},
+        {"sync on", false, true, true, true, true, kNone, true, false},
+        {"no sync process", true, true, false, true, true, kNone, true, false},
+        {"not signed in", true, true, true, false, true, kNone, true, false},
+        {"no user context", true, true, true, true, false, kNone, true, false},
+        {"the panel's change outstanding", true, true, true, true, true, kPanels, true, false},
+        {"another program's change outstanding", true, true, true, true, true, kProgramsChange,
+         true, false},
+        {"no view", true, true, true, true, true, kNone, false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -605,13 +610,38 @@ TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
         c->syncProcessRunning = k.running;
         c->isSignedIn = k.signedIn;
         c->userContextReceived = k.context;
-        c->awaitingPrefsResponse = k.awaiting;
+        c->unansweredPanelPrefsRequests.clear();
+        c->extProcessRequests.clear();
+        if (k.outstanding == kPanels) c->unansweredPanelPrefsRequests[kOn] = 1;
+        if (k.outstanding == kProgramsChange) c->extProcessRequests["libs-1"].requestedState = "ON";
+        // What "OnUIQuit" does to it changes nothing.
+        c->awaitingPrefsResponse = false;
         c->requestFontsInfoIfLeftWaiting();
         EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), k.asks ? 1u : 0u);
         EXPECT_EQ(CountLog("Sync is off and the panel waits: asking for font info once"),
                   k.asks ? 1 : 0);
         EXPECT_EQ(c->waitingForSyncEngine.load(), k.waiting);  // the answer clears it
     }
+    c->extProcessRequests.clear();
+}
+
+// The panel's requests count as outstanding until the engine answers each: two turn-offs, one
+// answer, one still awaited; the sync process ending forgets them all.
+TEST_F(SyncTest, ThePanelsRequestsStayOutstandingUntilEachIsAnswered) {
+    c->syncProcessRunning = true;
+    c->SyncOff();
+    c->SyncOff();
+    EXPECT_TRUE(c->prefsChangeOutstanding());
+    c->UpdatePreferencesResponse(Answer(kOff, "success"));
+    EXPECT_TRUE(c->prefsChangeOutstanding());
+    c->UpdatePreferencesResponse(Answer("unknown-id", "success"));
+    EXPECT_TRUE(c->prefsChangeOutstanding());
+    c->UpdatePreferencesResponse(Answer(kOff, "success"));
+    EXPECT_FALSE(c->prefsChangeOutstanding());
+
+    c->SyncOn();
+    c->dravikTerminated("");
+    EXPECT_FALSE(c->prefsChangeOutstanding());
 }
 
 // A refused turn-on after the start decision: the answer asks for font info once, and that
