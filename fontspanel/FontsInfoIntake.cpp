@@ -98,11 +98,8 @@ bool ReadsSameInPlace(xmlNode* top) {
         for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
             if (attr->ns != nullptr) plain = false;
         for (xmlNode* child = node->children; child != nullptr; child = child->next)
-            // A processing instruction has a name: the reading of a parsed copy takes it as
-            // a child of that name.
             if (child->type == XML_ENTITY_REF_NODE || child->type == XML_ENTITY_NODE ||
-                child->type == XML_XINCLUDE_START || child->type == XML_XINCLUDE_END ||
-                child->type == XML_PI_NODE)
+                child->type == XML_XINCLUDE_START || child->type == XML_XINCLUDE_END)
                 plain = false;
     });
     return plain;
@@ -255,9 +252,13 @@ private:
         int count = 0;
         void* locales = again.getNodeListForXQuery("//properties/i18n/locales/locale", &count);
         for (int i = 0; i < count; ++i) {
-            std::map<std::string, std::string> children =
-                again.getMapFromNode(again.getNodeAtIndexFromNodeList(locales, i));
-            match(children["ianaTag"], children["fullName"], children["familyName"]);
+            // Children by element only, as in place: a comment or processing instruction of
+            // the same name is no child.
+            const auto* locale =
+                static_cast<const xmlNode*>(again.getNodeAtIndexFromNodeList(locales, i));
+            if (locale == nullptr) continue;
+            match(ChildValue(locale, "ianaTag"), ChildValue(locale, "fullName"),
+                  ChildValue(locale, "familyName"));
         }
     }
 

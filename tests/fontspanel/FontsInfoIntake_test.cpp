@@ -294,22 +294,35 @@ TEST_F(IntakeTest, ReadingInPlaceEqualsParsingTheMarkupAgain) {
     }
 }
 
-// The localized names are read from the properties markup parsed again, where a processing
-// instruction is a child under its target's name; reading in place must not lose it.
-TEST_F(IntakeTest, ProcessingInstructionInALocaleReadsAsAChildOfItsName) {
-    const char* const response =
-        "<response><fontsInfo><font><id>a</id><status>activated</status><properties>"
-        "<familyName>Base</familyName><fullName>Base Name</fullName><i18n><locales><locale>"
-        "<?ianaTag en?><ianaTag>fr</ianaTag><fullName>PI Name</fullName></locale></locales>"
-        "</i18n></properties></font></fontsInfo></response>";
-    c->appletLocale = "en_US";
-    c->FontsInfoResponse(response);
-    ASSERT_EQ(families().count("Base"), 1u);
-    EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "PI Name");
+// A locale's children are elements: a processing instruction or a comment named like one is no
+// child, whether the properties are read in place or from their markup parsed again (a
+// namespace declaration sends them there).
+TEST_F(IntakeTest, ALocalesChildrenAreElementsOnly) {
+    const std::string markupPath = " xmlns:x=\"urn:x\"";
+    for (const std::string& namespaces : {std::string(), markupPath}) {
+        for (const char* impostor : {"<?ianaTag en?>", "<!--ianaTag en-->"}) {
+            SCOPED_TRACE(std::string(impostor) + (namespaces.empty() ? " in place" : " markup"));
+            const std::string response =
+                "<response><fontsInfo><font><id>a</id><status>activated</status><properties" +
+                namespaces +
+                "><familyName>Base</familyName><fullName>Base Name</fullName><i18n><locales>"
+                "<locale>" +
+                impostor +
+                "<ianaTag>fr</ianaTag><fullName>Nom</fullName><familyName>Famille</familyName>"
+                "</locale></locales></i18n></properties></font></fontsInfo></response>";
+            c->appletLocale = "en_US";
+            FontsFamilyList::Finalize();
+            c->FontsInfoResponse(response);
+            ASSERT_EQ(families().count("Base"), 1u) << modeltext::Describe();
+            EXPECT_EQ(families().count("Famille"), 0u);
+            EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "Base Name");
 
-    FontsFamilyList::Finalize();
-    FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
-    EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "PI Name");
+            FontsFamilyList::Finalize();
+            FontsPanel::parseFontsFamily(FontsInfoMarkup(response), kFontsInfoResponse);
+            ASSERT_EQ(families().count("Base"), 1u) << modeltext::Describe();
+            EXPECT_EQ(families().at("Base").fonts.at(0).fullName, "Base Name");
+        }
+    }
 }
 
 struct PinCase {
