@@ -266,7 +266,7 @@ void InsertBefore(xmlNode* at, xmlNode* node) {
 
 // Replaces the entity references libxml2 left in the tree by what they stand for, after
 // checking that the whole expansion stays within the bound. External and undeclared entities
-// are never loaded: their references are dropped.
+// are never loaded: their references are dropped, and noted when the caller asks.
 class EntityExpander {
 public:
     EntityExpander(xmlDoc* doc, std::size_t inputSize, std::vector<std::string>* dropped)
