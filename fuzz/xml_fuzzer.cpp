@@ -2,6 +2,8 @@
 // does with what it received. The input is the document text, optionally followed by a NUL and
 // NUL-separated texts used as names and values when building (so that names that are not XML
 // names and characters XML forbids reach the builders). Every document built must parse again.
+// The text, and an input with NULs whole (a file in UTF-16, say), are also read as files, and
+// the repairing read's decoding and rewrite are checked on them.
 #include <libxml/parser.h>
 #include <unistd.h>
 
@@ -152,6 +154,85 @@ void FileRoundTrip(const std::string& text) {
     if (!again.initWithXMLPath(output)) fuzz::Fail("a written file does not read back", xml);
 }
 
+namespace xp = ESKAUtils::xmlparser;
+
+std::string Text(const xp::DocPtr& doc) {
+    std::string text;
+    if (!xp::DocumentText(doc.get(), text)) fuzz::Fail("a parsed document does not serialise", "");
+    return text;
+}
+
+// Noting the references a parse drops changes nothing it reads, strict or in recovery.
+void NotingChangesNothing(const std::string& bytes, const char* encoding) {
+    for (bool recover : {false, true}) {
+        xp::DocPtr plain, noted;
+        std::string error;
+        std::vector<std::string> dropped;
+        const bool read =
+            xp::ParseDocument(bytes.data(), bytes.size(), encoding, recover, plain, error);
+        if (read != xp::ParseDocument(bytes.data(), bytes.size(), encoding, recover, noted, error,
+                                      false, &dropped) ||
+            (read && Text(plain) != Text(noted)))
+            fuzz::Fail("noting dropped references changes what a parse reads", bytes);
+    }
+}
+
+// Whether libxml2 reads the '&' at `at` as the start of a reference: a character reference it
+// takes, a predefined entity, or a name it takes once the name is declared.
+bool ReadsAsReference(const std::string& text, size_t at) {
+    const size_t semicolon = text.find(';', at);
+    if (semicolon == std::string::npos || semicolon < at + 2 || semicolon - at > 1024) return false;
+    const std::string reference = text.substr(at, semicolon + 1 - at);
+    const std::string name = reference.substr(1, reference.size() - 2);
+    for (const char* predefined : {"amp", "lt", "gt", "quot", "apos"})
+        if (name == predefined) return true;
+    XMLParser parser;
+    if (name[0] == '#') return parser.initWithXMLString("<a>" + reference + "</a>");
+    return parser.initWithXMLString("<!DOCTYPE a [<!ENTITY " + name + " \"x\">]><a>" + reference +
+                                    "</a>");
+}
+
+// The repairing read's rewrite of a file. Its decoding reads a file as libxml2 does; the
+// rewrite changes the decoded characters only where a bare '&' (one libxml2 reads as no
+// reference) becomes "&amp;"; the form for recovery means the same characters.
+void CheckRewrite(const std::string& bytes) {
+    NotingChangesNothing(bytes, nullptr);
+    std::string text;
+    if (!xp::DecodeDocument(bytes, text)) return;
+    xp::DocPtr raw, decoded;
+    std::string error;
+    if (xp::ParseDocument(bytes.data(), bytes.size(), nullptr, false, raw, error) &&
+        (!xp::ParseDocument(text.data(), text.size(), "UTF-8", false, decoded, error) ||
+         Text(raw) != Text(decoded)))
+        fuzz::Fail("a file libxml2 reads reads otherwise once decoded", bytes);
+
+    std::string rewritten;
+    std::vector<size_t> escaped;
+    if (!xp::KeepBareAmpersands(text, rewritten, &escaped)) return;
+    std::string rebuilt;
+    size_t from = 0;
+    for (size_t at : escaped) {
+        if (at < from || at >= text.size() || text[at] != '&')
+            fuzz::Fail("the rewrite escaped what is not an '&'", text);
+        if (ReadsAsReference(text, at))
+            fuzz::Fail("the rewrite escaped a well-formed reference", text.substr(at, 80));
+        rebuilt.append(text, from, at + 1 - from);
+        rebuilt += "amp;";
+        from = at + 1;
+    }
+    rebuilt.append(text, from, std::string::npos);
+    if (rebuilt != rewritten) fuzz::Fail("the rewrite changed more than bare '&'s", text);
+    NotingChangesNothing(rewritten, "UTF-8");
+
+    xp::DocPtr strict, recoverable;
+    std::string recovery;
+    const std::string& form = xp::KeepReferencesForRecovery(text, recovery) ? recovery : text;
+    if (xp::ParseDocument(rewritten.data(), rewritten.size(), "UTF-8", false, strict, error) &&
+        (!xp::ParseDocument(form.data(), form.size(), "UTF-8", false, recoverable, error) ||
+         Text(strict) != Text(recoverable)))
+        fuzz::Fail("the text for recovery reads otherwise than the rewrite", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -177,6 +258,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         nul == std::string::npos ? std::vector<std::string>() : SplitValues(input.substr(nul + 1));
 
     FileRoundTrip(text);
+    CheckRewrite(text);
+    // A file in a wide encoding holds NULs: the whole input is read as a file too.
+    if (nul != std::string::npos) {
+        FileRoundTrip(input);
+        CheckRewrite(input);
+    }
     XMLParser parser;
     if (!parser.initWithXMLString(text)) {
         // A failed parse leaves a parser whose every call fails quietly.

@@ -140,16 +140,28 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
             ESKA_LOG(logger, kError, kComponent, "Error Description %s", error.c_str());
             return false;
         }
-        // Strict first; then with bare '&'s kept as text, which libxml2's recovery would drop
+        // Strict first: a well-formed file is read as it is. Then its characters, decoded as
+        // libxml2 decodes them, with bare '&'s kept as text, which libxml2's recovery would drop
         // with the text after them; only then repaired, and a repair is never silent.
         DocPtr doc;
-        if (!ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
+        std::vector<std::string> dropped;
+        if (!ParseDocument(data.data(), data.size(), nullptr, false, doc, error, false, &dropped)) {
+            std::string text;
+            const bool decoded = DecodeDocument(data, text);
             std::string kept;
-            const bool amended = KeepBareAmpersands(data, kept);
-            if (amended) data = std::move(kept);
-            if (!amended || !ParseDocument(data.data(), data.size(), nullptr, false, doc, error)) {
+            if (!decoded || !KeepBareAmpersands(text, kept) ||
+                !ParseDocument(kept.data(), kept.size(), "UTF-8", false, doc, error, false,
+                               &dropped)) {
+                // Decoded text is UTF-8 whatever its declaration says; what cannot be decoded
+                // is left to libxml2 as it is.
+                if (!decoded) {
+                    text = std::move(data);
+                } else if (KeepReferencesForRecovery(text, kept)) {
+                    text = std::move(kept);
+                }
                 std::string repairError;
-                if (!ParseDocument(data.data(), data.size(), nullptr, true, doc, repairError)) {
+                if (!ParseDocument(text.data(), text.size(), decoded ? "UTF-8" : nullptr, true, doc,
+                                   repairError, false, &dropped)) {
                     ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s",
                              path.c_str());
                     ESKA_LOG(logger, kError, kComponent, "Error Description %s",
@@ -161,6 +173,13 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
                          "changed or lost (%s)",
                          path.c_str(), error.c_str());
             }
+        }
+        // A read that loses text never passes for a clean one.
+        for (const std::string& name : dropped) {
+            ESKA_LOG(logger, kError, kComponent,
+                     "initWithXMLPath read %s without the text of &%s;, which it could not "
+                     "expand",
+                     path.c_str(), name.c_str());
         }
         xmlDoc* raw = doc.get();
         retained->setDocument(std::move(doc));

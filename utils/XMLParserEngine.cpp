@@ -1,6 +1,7 @@
 // The libxml2 side of XMLParser: ownership of documents and nodes, parsing with entity
 // expansion under a bound, XPath evaluation, string values and serialisation.
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 #include <libxml/valid.h>
@@ -127,6 +128,38 @@ xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
 }
 void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+// Entities whose text a parse puts in place of their references; the others (external ones,
+// never loaded) lose their text, as undeclared ones do.
+bool Expandable(const xmlEntity* ent) {
+    return ent != nullptr && (ent->etype == XML_INTERNAL_GENERAL_ENTITY ||
+                              ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
+}
+
+// Adds a reference's name to the list of dropped ones, once.
+void NoteDropped(std::vector<std::string>* dropped, const xmlChar* name) {
+    if (dropped == nullptr || name == nullptr) return;
+    try {
+        const std::string text = C(name);
+        if (std::find(dropped->begin(), dropped->end(), text) == dropped->end())
+            dropped->push_back(text);
+    } catch (...) {
+    }
+}
+
+// libxml2's own entity lookup, noting a reference in the document (not in the document type
+// declaration) whose text the parse drops: one that names no entity whose text can stand for it
+// (libxml2 leaves no node for it in an attribute value, nor in recovery), and in recovery every
+// reference in content after the first error. The nested parses of entity texts share the
+// context's private slot.
+xmlEntityPtr LookUpEntity(void* userData, const xmlChar* name) {
+    xmlEntityPtr ent = xmlSAX2GetEntity(userData, name);
+    auto* context = static_cast<xmlParserCtxt*>(userData);
+    if (context != nullptr && context->inSubset == 0 &&
+        (!Expandable(ent) || (!context->wellFormed && context->instate == XML_PARSER_CONTENT)))
+        NoteDropped(static_cast<std::vector<std::string>*>(context->_private), name);
+    return ent;
+}
+
 std::string Trimmed(const char* message) {
     std::string text = message != nullptr ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -233,11 +266,13 @@ void InsertBefore(xmlNode* at, xmlNode* node) {
 
 // Replaces the entity references libxml2 left in the tree by what they stand for, after
 // checking that the whole expansion stays within the bound. External and undeclared entities
-// are never loaded: their references are dropped.
+// are never loaded: their references are dropped, and noted when the caller asks.
 class EntityExpander {
 public:
-    EntityExpander(xmlDoc* doc, std::size_t inputSize)
-        : doc_(doc), limit_(std::max(inputSize * kExpansionFactor, kExpansionFloor)) {
+    EntityExpander(xmlDoc* doc, std::size_t inputSize, std::vector<std::string>* dropped)
+        : doc_(doc),
+          limit_(std::max(inputSize * kExpansionFactor, kExpansionFloor)),
+          dropped_(dropped) {
         total_ = inputSize;
     }
 
@@ -267,9 +302,11 @@ private:
 
     xmlEntity* entityOf(const xmlNode* ref) const { return xmlGetDocEntity(doc_, ref->name); }
 
-    static bool Expandable(const xmlEntity* ent) {
-        return ent != nullptr && (ent->etype == XML_INTERNAL_GENERAL_ENTITY ||
-                                  ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
+    // An entity by name, noting a reference whose text is dropped.
+    xmlEntity* lookUp(const xmlChar* name) {
+        xmlEntity* ent = xmlGetDocEntity(doc_, name);
+        if (!Expandable(ent)) NoteDropped(dropped_, name);
+        return ent;
     }
 
     // Every reference node in a subtree: in element content and in attribute values.
@@ -380,7 +417,7 @@ private:
                 if (!ReadReference(p, ref)) return false;
                 if (ref.isChar) {
                     AppendUtf8(text, ref.codePoint);
-                } else if (!expandText(xmlGetDocEntity(doc_, X(ref.name)), inAttribute, text)) {
+                } else if (!expandText(lookUp(X(ref.name)), inAttribute, text)) {
                     return false;
                 }
                 continue;
@@ -412,7 +449,7 @@ private:
     }
 
     bool expandInContent(xmlNode* ref) {
-        xmlEntity* ent = entityOf(ref);
+        xmlEntity* ent = lookUp(ref->name);
         if (Expandable(ent) && hasMarkup(ent)) {
             // The entity's nodes as libxml2 parsed them; their own references follow.
             if (ent->children == nullptr) {
@@ -450,7 +487,7 @@ private:
         std::string value;
         for (xmlNode* child = attr->children; child != nullptr; child = child->next) {
             if (child->type == XML_ENTITY_REF_NODE) {
-                if (!expandText(entityOf(child), true, value)) return false;
+                if (!expandText(lookUp(child->name), true, value)) return false;
             } else if (child->content != nullptr) {
                 value += C(child->content);
             }
@@ -465,6 +502,7 @@ private:
 
     xmlDoc* doc_;
     std::size_t limit_;
+    std::vector<std::string>* dropped_;
     std::size_t total_ = 0;
     std::string why_;
     std::unordered_map<xmlEntity*, std::size_t> lengths_;
@@ -568,8 +606,10 @@ bool MayHoldBlankText(const char* data, std::size_t size) {
 }  // namespace
 
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
-                   DocPtr& out, std::string& error, bool dictionary) {
+                   DocPtr& out, std::string& error, bool dictionary,
+                   std::vector<std::string>* dropped) {
     EnsureLibraryInitialized();
+    if (dropped != nullptr) dropped->clear();
     if (size > static_cast<std::size_t>(INT_MAX)) {
         error = "document too large";
         return false;
@@ -582,8 +622,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     context->sax->serror = IgnoreError;
     context->sax->resolveEntity = RefuseExternalEntity;
     context->sax->externalSubset = IgnoreExternalSubset;
+    if (dropped != nullptr) {
+        context->_private = dropped;
+        context->sax->getEntity = LookUpEntity;
+    }
 
     int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
+    // Recovery drops references to the predefined entities too; with this option they reach the
+    // lookup that notes them, which still answers them first.
+    if (recover && dropped != nullptr) options |= XML_PARSE_OLDSAX;
     // A strict parse of UTF-8 text may take the fast paths below.
     const bool fast = !recover && encoding != nullptr && std::strcmp(encoding, "UTF-8") == 0 &&
                       FastPathsEnabled();
@@ -610,7 +657,7 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     // Then nothing joins text either, and only blank text can be left for NormaliseText.
     const bool noEntities = fast && !HasDocumentType(doc.get());
     if (!noEntities) {
-        EntityExpander expander(doc.get(), size);
+        EntityExpander expander(doc.get(), size, dropped);
         if (!expander.run(error)) return false;
     }
     if (!noEntities || MayHoldBlankText(data, size)) NormaliseText(doc.get());

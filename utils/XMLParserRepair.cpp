@@ -1,6 +1,10 @@
 // Before a file that is not well formed is repaired by libxml2's recovery: a bare "&" (one that
 // begins no well-formed reference) becomes "&amp;", so it reads as the literal "&" its writer
-// meant. Recovery would drop the text after it without a word.
+// meant. Recovery would drop the text after it without a word. The text is the document's
+// characters in UTF-8 (DecodeDocument), never its raw bytes.
+//
+// Recovery also drops every entity reference in content after the first error, "&amp;" too, but
+// keeps character references: the text it reads has those instead, wherever they can stand.
 
 #include <cstring>
 
@@ -11,42 +15,71 @@ namespace xmlparser {
 
 namespace {
 
-bool IsNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+// The code point of the UTF-8 sequence at `text[at]`; `length` is set to its bytes. The text
+// is valid UTF-8, but a cut sequence still ends the scan safely.
+unsigned int CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned int c = byte(at);
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    if (at + static_cast<std::size_t>(extra) >= text.size()) {
+        length = text.size() - at;
+        return 0;
+    }
+    unsigned int cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (byte(at + k) & 0x3F);
+    length = static_cast<std::size_t>(extra) + 1;
+    return cp;
 }
 
-bool IsNameChar(unsigned char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+// XML 1.0's NameStartChar and NameChar, as libxml2 reads names.
+bool IsNameStart(unsigned int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsDigit(unsigned char c, bool hex) {
-    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+bool IsNameChar(unsigned int c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// Whether `text[at]`, an '&', begins "&name;", "&#digits;" or "&#xhex;".
+bool IsXMLChar(unsigned long c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+int DigitValue(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Whether `text[at]`, an '&', begins a well-formed reference: "&name;", or "&#digits;" or
+// "&#xhex;" naming a character XML allows.
 bool BeginsReference(std::string_view text, std::size_t at) {
     std::size_t i = at + 1;
     const std::size_t end = text.size();
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     if (i < end && text[i] == '#') {
         ++i;
-        bool hex = i < end && text[i] == 'x';
+        const bool hex = i < end && text[i] == 'x';
         if (hex) ++i;
-        std::size_t digits = i;
-        while (i < end && IsDigit(byte(i), hex)) ++i;
-        return i > digits && i < end && text[i] == ';';
+        const std::size_t digits = i;
+        unsigned long value = 0;
+        for (int digit; i < end && (digit = DigitValue(text[i], hex)) >= 0; ++i) {
+            if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+        }
+        return i > digits && i < end && text[i] == ';' && IsXMLChar(value);
     }
-    if (i >= end || !IsNameStart(byte(i))) return false;
-    while (i < end && IsNameChar(byte(i))) ++i;
+    std::size_t length = 0;
+    if (i >= end || !IsNameStart(CodePointAt(text, i, length))) return false;
+    for (i += length; i < end && IsNameChar(CodePointAt(text, i, length)); i += length) {
+    }
     return i < end && text[i] == ';';
-}
-
-// A text whose first bytes show an encoding in which '&' and '<' are not single bytes.
-bool IsWideEncoding(std::string_view text) {
-    if (text.size() < 2) return false;
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    const auto b1 = static_cast<unsigned char>(text[1]);
-    return (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || b0 == 0 || b1 == 0;
 }
 
 bool StartsWith(std::string_view text, std::size_t at, const char* prefix) {
@@ -59,53 +92,121 @@ std::size_t PastTerminator(std::string_view text, std::size_t at, const char* te
     return found == std::string_view::npos ? text.size() : found + std::strlen(terminator);
 }
 
-// Position just past a document type declaration starting at `at`: its internal subset and
-// quoted literals may hold '>'.
-std::size_t PastDoctype(std::string_view text, std::size_t at) {
-    int depth = 0;
+// Position just past a markup declaration ("<!ENTITY ...>" and the like) that starts at `at`:
+// its quoted literals may hold '>'.
+std::size_t PastDeclaration(std::string_view text, std::size_t at) {
     char quote = 0;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        char c = text[i];
+    for (std::size_t i = at + 2; i < text.size(); ++i) {
+        const char c = text[i];
         if (quote != 0) {
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            if (depth > 0) --depth;
-        } else if (c == '>' && depth == 0) {
+        } else if (c == '>') {
             return i + 1;
         }
     }
     return text.size();
 }
 
-}  // namespace
+// Position of the ']' that closes an internal subset whose content starts at `at`, read token by
+// token: a comment or processing instruction is skipped whole, whatever quotes or brackets it
+// holds, and quotes count only inside a markup declaration.
+std::size_t EndOfInternalSubset(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    while (i < text.size()) {
+        if (StartsWith(text, i, "<!--")) {
+            i = PastTerminator(text, i + 4, "-->");
+        } else if (StartsWith(text, i, "<?")) {
+            i = PastTerminator(text, i + 2, "?>");
+        } else if (StartsWith(text, i, "<!")) {
+            i = PastDeclaration(text, i);
+        } else if (text[i] == ']') {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
 
-bool KeepBareAmpersands(std::string_view text, std::string& out) {
-    if (IsWideEncoding(text) || text.find('&') == std::string_view::npos) return false;
+// Position just past a document type declaration that starts at `at`: the literals of its
+// external identifier, then its internal subset, may hold '>'.
+std::size_t PastDoctype(std::string_view text, std::size_t at) {
+    char quote = 0;
+    for (std::size_t i = at + 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        } else if (c == '[') {
+            return PastTerminator(text, EndOfInternalSubset(text, i + 1), ">");
+        }
+    }
+    return text.size();
+}
+
+// A reference to one of the five predefined entities at `text[at]`: the character reference
+// that stands for the same character, or null.
+const char* PredefinedAsCharacter(std::string_view text, std::size_t at, std::size_t& length) {
+    static const struct {
+        const char* reference;
+        const char* character;
+    } kPredefined[] = {{"&amp;", "&#38;"},
+                       {"&lt;", "&#60;"},
+                       {"&gt;", "&#62;"},
+                       {"&quot;", "&#34;"},
+                       {"&apos;", "&#39;"}};
+    for (const auto& entry : kPredefined) {
+        if (StartsWith(text, at, entry.reference)) {
+            length = std::strlen(entry.reference);
+            return entry.character;
+        }
+    }
+    return nullptr;
+}
+
+enum class Form { Strict, Recovery };
+
+bool Rewrite(std::string_view text, Form form, std::string& out,
+             std::vector<std::size_t>* escaped) {
+    if (text.find('&') == std::string_view::npos) return false;
     std::string result;
     result.reserve(text.size() + 64);
+    std::vector<std::size_t> positions;
     bool changed = false;
     std::size_t i = 0;
     auto copyTo = [&](std::size_t end) {
         result.append(text.data() + i, end - i);
         i = end;
     };
-    auto ampersand = [&] {
+    auto ampersand = [&](bool inAttribute) {
+        const bool recoveryContent = form == Form::Recovery && !inAttribute;
         if (BeginsReference(text, i)) {
-            result += '&';
+            std::size_t length = 0;
+            const char* character =
+                recoveryContent ? PredefinedAsCharacter(text, i, length) : nullptr;
+            if (character == nullptr) {
+                result += '&';
+                ++i;
+                return;
+            }
+            result += character;
+            i += length;
         } else {
-            result += "&amp;";
-            changed = true;
+            result += recoveryContent ? "&#38;" : "&amp;";
+            positions.push_back(i);
+            ++i;
         }
-        ++i;
+        changed = true;
     };
     while (i < text.size()) {
         char c = text[i];
         if (c == '&') {
-            ampersand();
+            ampersand(false);
         } else if (c != '<') {
             result += c;
             ++i;
@@ -115,8 +216,10 @@ bool KeepBareAmpersands(std::string_view text, std::string& out) {
             copyTo(PastTerminator(text, i + 9, "]]>"));
         } else if (StartsWith(text, i, "<?")) {
             copyTo(PastTerminator(text, i + 2, "?>"));
-        } else if (StartsWith(text, i, "<!")) {
+        } else if (StartsWith(text, i, "<!DOCTYPE")) {
             copyTo(PastDoctype(text, i));
+        } else if (StartsWith(text, i, "<!")) {
+            copyTo(PastDeclaration(text, i));
         } else {
             // A tag: references count only inside its quoted attribute values.
             char quote = 0;
@@ -125,7 +228,7 @@ bool KeepBareAmpersands(std::string_view text, std::string& out) {
             while (i < text.size()) {
                 c = text[i];
                 if (quote != 0 && c == '&') {
-                    ampersand();
+                    ampersand(true);
                     continue;
                 }
                 result += c;
@@ -142,7 +245,19 @@ bool KeepBareAmpersands(std::string_view text, std::string& out) {
     }
     if (!changed) return false;
     out = std::move(result);
+    if (escaped != nullptr) *escaped = std::move(positions);
     return true;
+}
+
+}  // namespace
+
+bool KeepBareAmpersands(std::string_view text, std::string& out,
+                        std::vector<std::size_t>* escaped) {
+    return Rewrite(text, Form::Strict, out, escaped);
+}
+
+bool KeepReferencesForRecovery(std::string_view text, std::string& out) {
+    return Rewrite(text, Form::Recovery, out, nullptr);
 }
 
 }  // namespace xmlparser

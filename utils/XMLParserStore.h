@@ -81,13 +81,28 @@ bool FastPathsEnabled();
 // Parse, then expand internal entity references and drop white-space-only text. On failure
 // `error` describes why and `doc` is left empty. With `dictionary`, a strict parse of UTF-8
 // may keep names in the document's dictionary: its nodes must never move to another document.
+// With `dropped`, it is set to the names of the references whose text the parse dropped (an
+// undeclared or external entity, never loaded), each once, in the order they were met.
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
-                   DocPtr& doc, std::string& error, bool dictionary = false);
+                   DocPtr& doc, std::string& error, bool dictionary = false,
+                   std::vector<std::string>* dropped = nullptr);
 
-// The text with every '&' that begins no well-formed reference written as "&amp;", outside
-// comments, CDATA sections, processing instructions and the document type declaration. False,
-// `out` untouched, when there is none (or the text is not in a byte-wise ASCII encoding).
-bool KeepBareAmpersands(std::string_view text, std::string& out);
+// A file's characters in UTF-8, decoded from the encoding libxml2 takes from its bytes: the
+// byte-order mark or first bytes, then the XML declaration; a mark is not kept. False, `text`
+// untouched, when that encoding cannot be decoded here, or the bytes are not in it.
+bool DecodeDocument(std::string_view bytes, std::string& text);
+
+// The text (UTF-8) with every '&' that begins no well-formed reference written as "&amp;",
+// outside comments, CDATA sections, processing instructions and the document type
+// declaration. With `escaped`, it is set to the positions in `text` of those '&'s. False,
+// `out` and `escaped` untouched, when there is none.
+bool KeepBareAmpersands(std::string_view text, std::string& out,
+                        std::vector<std::size_t>* escaped = nullptr);
+
+// KeepBareAmpersands for libxml2's recovery, which drops every entity reference in content after
+// the first error: there a bare '&' becomes "&#38;" and a reference to a predefined entity the
+// character reference to the same character. False, `out` untouched, when nothing changes.
+bool KeepReferencesForRecovery(std::string_view text, std::string& out);
 
 // XPath over a document from its document node. An error leaves `nodes` empty and sets
 // `error`; no match gives an empty, non-null set.

@@ -1,11 +1,16 @@
-// Entities: internal ones are expanded within a bound, external ones are never loaded.
+// Entities: internal ones are expanded within a bound, external ones are never loaded, and a
+// file read says which references it could not expand.
 
 #include <gtest/gtest.h>
 
+#include "tests/utils/OsTesting.h"
+#include "tests/utils/XMLFileReadTesting.h"
 #include "tests/utils/XMLParserTesting.h"
 
 using ESKAUtils::XMLParser;
 using xmltest::CapturingLogger;
+using xmltest::DroppedLine;
+using xmltest::Line;
 using xmltest::Parses;
 
 namespace {
@@ -98,12 +103,80 @@ TEST(XMLEntities, ExternalEntitiesAreNeverLoaded) {
         EXPECT_EQ(value.find("TOPSECRET"), std::string::npos);
         EXPECT_TRUE(Parses(text)) << text;
     }
-    // The file read follows the same rule.
-    XMLParser parser;
-    ASSERT_TRUE(parser.initWithXMLPath(kData + "external-entity.xml"));
+    // The file read follows the same rule, and says what it left out.
+    CapturingLogger log;
+    XMLParser parser(&log);
+    const std::string path = kData + "external-entity.xml";
+    ASSERT_TRUE(parser.initWithXMLPath(path));
     std::string value;
     EXPECT_TRUE(parser.stringValueForXQuery("/a", value));
     EXPECT_EQ(value, "[]");
+    EXPECT_EQ(log.lines, (std::vector<Line>{{40, DroppedLine(path, "&e;")}}));
+}
+
+struct DroppedCase {
+    const char* label;
+    std::string xml;
+    const char* query;
+    const char* value;
+    std::vector<std::string> dropped;  // each logged once, in the order met
+};
+
+// A well-formed file whose references cannot all be expanded reads as libxml2 reads it, and the
+// read names every reference whose text it lost.
+TEST(XMLEntities, AFileReadNamesTheReferencesItCouldNotExpand) {
+    const std::string external = "<!DOCTYPE c SYSTEM \"c.dtd\">";
+    const std::string secret = "<!ENTITY x SYSTEM \"" + FileUrl("secret.txt") + "\">";
+    const DroppedCase cases[] = {
+        {"undeclared, beside an external subset",
+         external + "<c><to>a&nbsp;b</to></c>",
+         "/c/to",
+         "ab",
+         {"&nbsp;"}},
+        {"undeclared in an attribute, beside an external subset",
+         external + "<c><to k=\"a&nbsp;b\"/></c>",
+         "/c/to/@k",
+         "ab",
+         {"&nbsp;"}},
+        {"a declared external entity",
+         "<!DOCTYPE c [" + secret + "]><c><to>a&x;b</to></c>",
+         "/c/to",
+         "ab",
+         {"&x;"}},
+        {"an external entity inside an internal one",
+         "<!DOCTYPE c [" + secret + "<!ENTITY w \"[&x;]\">]><c><to>&w;</to></c>",
+         "/c/to",
+         "[]",
+         {"&x;"}},
+        {"an external entity inside an internal one with markup",
+         "<!DOCTYPE c [" + secret + "<!ENTITY w \"<b>&x;</b>\">]><c><to>1&w;2</to></c>",
+         "/c/to",
+         "12",
+         {"&x;"}},
+        {"several, each once",
+         external + "<c><to>&nbsp;x&copy;&nbsp;</to><k v=\"&copy;\"/></c>",
+         "/c/to",
+         "x",
+         {"&nbsp;", "&copy;"}},
+        {"internal entities, predefined ones and character references lose nothing",
+         "<!DOCTYPE c SYSTEM \"c.dtd\" [<!ENTITY e \"E\">]><c><to k=\"&e;\">&e;&#65;&amp;</to></c>",
+         "/c/to",
+         "EA&",
+         {}},
+    };
+    ostest::TempFolder folder;
+    const std::string path = folder / "dropped.xml";
+    for (const DroppedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ostest::WriteFile(path, c.xml);
+        CapturingLogger log;
+        XMLParser parser(&log);
+        ASSERT_TRUE(parser.initWithXMLPath(path));
+        std::string value;
+        EXPECT_TRUE(parser.stringValueForXQuery(c.query, value));
+        EXPECT_EQ(value, c.value);
+        xmltest::ExpectReadLines(log.lines, path, false, c.dropped);
+    }
 }
 
 std::string Laughs(int levels, const std::string& use) {
