@@ -39,6 +39,10 @@ const char* const kCountPlaceholder = "@#num@#";
 // Fonts shown in the short list.
 constexpr std::size_t kShortListLength = 4;
 
+constexpr std::size_t kCacheLine = 64;
+// Of a family's fonts, as much as a render reads before the next family's fetch.
+constexpr std::size_t kFetchedFontBytes = 2048;
+
 // ---- Text as the serialiser writes it ----
 
 // What a byte of a text becomes.
@@ -48,8 +52,11 @@ enum ByteKind : unsigned char { kCopied, kReferenced, kRefused, kLeadByte };
 // An encoded text has first been through encode, which the serialiser then escapes again.
 struct TextEscape {
     std::array<ByteKind, 256> kind{};
-    std::array<const char*, 128> reference{};
+    std::array<std::string_view, 128> reference{};
 };
+
+// The most bytes one byte of text becomes ("&amp;quot;").
+constexpr std::size_t kMostPerByte = 10;
 
 constexpr TextEscape MakeEscape(bool encoded) {
     TextEscape e;
@@ -61,7 +68,7 @@ constexpr TextEscape MakeEscape(bool encoded) {
         else
             e.kind[c] = kCopied;
     }
-    auto set = [&e](unsigned char c, const char* reference) {
+    auto set = [&e](unsigned char c, std::string_view reference) {
         e.kind[c] = kReferenced;
         e.reference[c] = reference;
     };
@@ -111,39 +118,43 @@ std::size_t XMLCharLength(const unsigned char* p, const unsigned char* end) {
     return extra + 1;
 }
 
-// Appends `text` escaped; false, with part of it appended, when XML cannot hold it.
-bool AppendText(std::string& out, std::string_view text, const TextEscape& escape) {
+// Writes `text` escaped at `out`, which has room for kMostPerByte bytes a byte of it; the end of
+// what was written, or null when XML cannot hold the text.
+char* WriteText(char* out, std::string_view text, const TextEscape& escape) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    const auto* run = p;
     while (p < end) {
         const unsigned char c = *p;
         switch (escape.kind[c]) {
             case kCopied:
+                *out++ = static_cast<char>(c);
                 ++p;
                 break;
-            case kReferenced:
-                out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-                out.append(escape.reference[c]);
-                run = ++p;
+            case kReferenced: {
+                const std::string_view reference = escape.reference[c];
+                std::memcpy(out, reference.data(), reference.size());
+                out += reference.size();
+                ++p;
                 break;
+            }
             case kRefused:
-                return false;
+                return nullptr;
             case kLeadByte: {
                 const std::size_t length = XMLCharLength(p, end);
-                if (length == 0) return false;
+                if (length == 0) return nullptr;
+                std::memcpy(out, p, length);
+                out += length;
                 p += length;
                 break;
             }
         }
     }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-    return true;
+    return out;
 }
 
-std::string Escaped(const char* text) {
-    std::string out;
-    AppendText(out, text, kPlainText);
+std::string Escaped(std::string_view text) {
+    std::string out(text.size() * kMostPerByte, '\0');
+    out.resize(static_cast<std::size_t>(WriteText(&out[0], text, kPlainText) - out.data()));
     return out;
 }
 
@@ -153,8 +164,48 @@ const std::string kItemSyncedText = Escaped(kItemSynced);
 const std::string kOthersSyncingText = Escaped(kOthersSyncing);
 const std::string kOthersSyncedText = Escaped(kOthersSynced);
 const std::string kSpanEndText = Escaped(kSpanEnd);
+const std::string kSeparatorSpanEndText = Escaped(std::string(kSeparator) + kSpanEnd);
 
 // ---- The payload's text ----
+
+// The message's text while it is written: the string stands at its full length, so that a write
+// is a bounds check and a copy; it is cut to what was written at the end.
+class TextSink {
+public:
+    explicit TextSink(std::string& text) : text_(text) { text_.clear(); }
+    void done() { text_.resize(used_); }
+
+    // Room for n bytes at the end; valid until the next call.
+    char* room(std::size_t n) {
+        if (n > text_.size() - used_) grow(n);
+        return &text_[used_];
+    }
+    void wrote(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    void put(std::string_view bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    // Appends n bytes already written, from `from`.
+    void repeat(std::size_t from, std::size_t n) {
+        char* to = room(n);
+        std::memcpy(to, text_.data() + from, n);
+        used_ += n;
+    }
+    std::size_t size() const { return used_; }
+    void cut(std::size_t size) { used_ = size; }
+
+private:
+    void grow(std::size_t n) {
+        text_.resize(std::max({text_.size() * 2, used_ + n, std::size_t{4096}}));
+    }
+
+    std::string& text_;
+    std::size_t used_ = 0;
+};
 
 // Writes the document the builder would make from "<data></data>", serialised pretty-printed:
 // the root, one level of fontFamily elements and text elements under them or under the root.
@@ -162,7 +213,7 @@ const std::string kSpanEndText = Escaped(kSpanEnd);
 // (libxml2 keeps them per thread, and the host may have changed them).
 class PayloadWriter {
 public:
-    explicit PayloadWriter(std::string& out) : out_(out) {
+    explicit PayloadWriter(std::string& out) : sink_(out) {
         const char* unit = xmlIndentTreeOutput != 0 ? xmlTreeIndentString : nullptr;
         const std::size_t length = unit != nullptr ? std::strlen(unit) : 0;
         if (length > 0) {
@@ -173,46 +224,54 @@ public:
                     indent_[level - 1].append(unit, length);
         }
         emptyTags_ = xmlSaveNoEmptyTags == 0;
-        out_.append("<data>\n");
+        sink_.put("<data>\n");
     }
 
     void openFamily() {
-        out_.append(indent_[0]);
-        out_.append("<fontFamily>\n");
+        sink_.put(indent_[0]);
+        sink_.put("<fontFamily>\n");
     }
     void closeFamily() {
-        out_.append(indent_[0]);
-        out_.append("</fontFamily>\n");
+        sink_.put(indent_[0]);
+        sink_.put("</fontFamily>\n");
     }
-    void close() { out_.append("</data>\n"); }
+    // Ends the document; the text holds it.
+    void close() {
+        sink_.put("</data>\n");
+        sink_.done();
+    }
 
-    // A text element: start, then text and raw pieces, then finish.
-    void start(const char* name, int level = 2) {
-        elementStart_ = out_.size();
-        out_.append(indent_[level - 1]);
-        out_ += '<';
-        out_.append(name);
-        out_ += '>';
-        contentStart_ = out_.size();
+    // A text element: start, then text and markup, then finish.
+    void start(std::string_view name, int level = 2) {
+        elementStart_ = sink_.size();
+        sink_.put(indent_[level - 1]);
+        sink_.put('<');
+        sink_.put(name);
+        sink_.put('>');
+        contentStart_ = sink_.size();
         refused_ = false;
     }
-    // Markup that is already escaped.
-    void raw(const std::string& escaped) { out_.append(escaped); }
-    void raw(const char* escaped) { out_.append(escaped); }
+    // Markup, already escaped.
+    void markup(std::string_view escaped) { sink_.put(escaped); }
     void text(std::string_view value, const TextEscape& escape) {
-        if (!refused_ && !AppendText(out_, value, escape)) refused_ = true;
+        if (refused_) return;
+        char* end = WriteText(sink_.room(value.size() * kMostPerByte), value, escape);
+        if (end != nullptr)
+            sink_.wrote(end);
+        else
+            refused_ = true;
     }
     // The decimal count in place of every placeholder of `value`, as myReplace puts it.
     void textWithCount(std::string_view value, int count) {
         char digits[16];
-        const std::size_t digitCount = static_cast<std::size_t>(
-            std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+        const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        const std::string_view number(digits, static_cast<std::size_t>(digitsEnd - digits));
         const std::string_view placeholder(kCountPlaceholder);
         std::size_t from = 0;
         for (std::size_t at = value.find(placeholder); at != std::string_view::npos;
              at = value.find(placeholder, from)) {
             text(value.substr(from, at - from), kPlainText);
-            if (!refused_) out_.append(digits, digitCount);
+            if (!refused_) sink_.put(number);
             from = at + placeholder.size();
         }
         text(value.substr(from), kPlainText);
@@ -220,54 +279,51 @@ public:
     // The element holds a text refused before.
     void refuse() { refused_ = true; }
     std::size_t contentStart() const { return contentStart_; }
-    std::size_t size() const { return out_.size(); }
-    // Appends the element's content again, from `from` for `length` bytes of what was written.
+    std::size_t size() const { return sink_.size(); }
+    // The element's content so far, again: `length` bytes written from `from`.
     void repeat(std::size_t from, std::size_t length) {
-        out_.reserve(out_.size() + length);
-        out_.append(out_.data() + from, length);
+        if (!refused_) sink_.repeat(from, length);
     }
     // Ends the element; false when it was refused and so left out, as the builder leaves it.
-    bool finish(const char* name) {
+    bool finish(std::string_view name) {
         if (refused_) {
-            out_.resize(elementStart_);
+            sink_.cut(elementStart_);
             LogRefusal(name);
             return false;
         }
-        if (out_.size() == contentStart_) {
-            out_.pop_back();
+        if (sink_.size() == contentStart_) {
+            sink_.cut(contentStart_ - 1);  // the start tag's ">"
             if (emptyTags_) {
-                out_.append("/>\n");
-            } else {
-                out_.append("></");
-                out_.append(name);
-                out_.append(">\n");
+                sink_.put("/>\n");
+                return true;
             }
-            return true;
+            sink_.put("></");
+        } else {
+            sink_.put("</");
         }
-        out_.append("</");
-        out_.append(name);
-        out_.append(">\n");
+        sink_.put(name);
+        sink_.put(">\n");
         return true;
     }
-    void element(const char* name, std::string_view value, const TextEscape& escape,
-                 int level = 2) {
-        start(name, level);
+    void element(std::string_view name, std::string_view value, const TextEscape& escape) {
+        start(name);
         text(value, escape);
         finish(name);
     }
 
 private:
     // The lines of the XML layer's builder when it refuses a text.
-    static void LogRefusal(const char* name) {
+    static void LogRefusal(std::string_view name) {
         const char* const component = "XMLParser";
+        const std::string element(name);
         ESKA_LOG(nullptr, 20, component, "Error in createNodeWithNameAndValue, invalid text for %s",
-                 name);
+                 element.c_str());
         ESKA_LOG(nullptr, 20, component,
                  "Error in createNodeWithNameAndValue, XML Not initialized.");
         ESKA_LOG(nullptr, 20, component, "createNodeWithNameAndValue fails inside addChildToNode!");
     }
 
-    std::string& out_;
+    TextSink sink_;
     std::string indent_[2];
     bool emptyTags_ = true;
     std::size_t elementStart_ = 0;
@@ -285,23 +341,41 @@ struct RenderScratch {
         std::uint32_t index;
     };
     std::vector<Item> items;
-    std::vector<const std::string*> statuses;
+    std::vector<char> syncing;  // by font
     std::vector<std::uint32_t> byName;
 };
 
 // Families up to this size look the first font of a variation name up by a scan.
 constexpr std::size_t kScanLimit = 16;
 
-// The status each font shows: that of the first font with its variation name.
-void FirstStatuses(const std::vector<UserFontInfo>& fonts, RenderScratch& scratch) {
+constexpr std::string_view kDownloading("downloading");
+
+// NativeStringToInt, without its call into the C library for a short run of digits.
+int SortKey(const std::string& text) {
+    if (!text.empty() && text.size() <= 9) {
+        int value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') return StringUtils::NativeStringToInt(text);
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+    return StringUtils::NativeStringToInt(text);
+}
+
+// Whether each font shows as syncing: by the status of the first font with its variation name.
+void MarkSyncing(const std::vector<UserFontInfo>& fonts, RenderScratch& scratch) {
     const std::size_t n = fonts.size();
-    auto& statuses = scratch.statuses;
-    statuses.assign(n, nullptr);
+    auto& syncing = scratch.syncing;
+    syncing.resize(n);
+    auto downloading = [&fonts](std::size_t i) -> char {
+        return std::string_view(fonts[i].status) == kDownloading;
+    };
     if (n <= kScanLimit) {
         for (std::size_t i = 0; i < n; ++i) {
             std::size_t first = 0;
             while (fonts[first].variationName != fonts[i].variationName) ++first;
-            statuses[i] = &fonts[first].status;
+            syncing[i] = first == i ? downloading(i) : syncing[first];
         }
         return;
     }
@@ -313,12 +387,11 @@ void FirstStatuses(const std::vector<UserFontInfo>& fonts, RenderScratch& scratc
         const int order = fonts[a].variationName.compare(fonts[b].variationName);
         return order != 0 ? order < 0 : a < b;
     });
-    const std::string* first = nullptr;
+    char first = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const UserFontInfo& font = fonts[byName[i]];
-        if (i == 0 || font.variationName != fonts[byName[i - 1]].variationName)
-            first = &font.status;
-        statuses[byName[i]] = first;
+        if (i == 0 || fonts[byName[i]].variationName != fonts[byName[i - 1]].variationName)
+            first = downloading(byName[i]);
+        syncing[byName[i]] = first;
     }
 }
 
@@ -328,18 +401,18 @@ void WriteFonts(PayloadWriter& writer, const std::vector<UserFontInfo>& fonts,
                 std::string_view othersText, RenderScratch& scratch) {
     const std::size_t n = fonts.size();
     auto& items = scratch.items;
-    items.clear();
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        items.push_back(
-            {StringUtils::NativeStringToInt(fonts[i].sortOrder), static_cast<std::uint32_t>(i)});
+        items[i] = {SortKey(fonts[i].sortOrder), static_cast<std::uint32_t>(i)};
     // Position breaks ties, which keeps the sort stable without a buffer of its own.
     std::sort(items.begin(), items.end(),
               [](const RenderScratch::Item& a, const RenderScratch::Item& b) {
                   return a.key != b.key ? a.key < b.key : a.index < b.index;
               });
-    FirstStatuses(fonts, scratch);
-    auto syncing = [&](std::size_t k) {
-        return *scratch.statuses[items[k].index] == kFontStatusDownloading;
+    MarkSyncing(fonts, scratch);
+    auto syncing = [&](std::size_t k) { return scratch.syncing[items[k].index] != 0; };
+    auto opening = [&](std::size_t k) -> const std::string& {
+        return syncing(k) ? kItemSyncingText : kItemSyncedText;
     };
     auto name = [&](std::size_t k) -> const std::string& {
         return fonts[items[k].index].variationName;
@@ -349,10 +422,10 @@ void WriteFonts(PayloadWriter& writer, const std::vector<UserFontInfo>& fonts,
     const std::size_t shortStart = writer.contentStart();
     const std::size_t shortCount = std::min(n, kShortListLength);
     for (std::size_t k = 0; k < shortCount; ++k) {
-        writer.raw(syncing(k) ? kItemSyncingText : kItemSyncedText);
+        writer.markup(opening(k));
         writer.text(name(k), kEncodedText);
-        if (k < kShortListLength - 1 && k + 1 < n) writer.raw(kSeparator);
-        writer.raw(kSpanEndText);
+        const bool separated = k < kShortListLength - 1 && k + 1 < n;
+        writer.markup(separated ? kSeparatorSpanEndText : kSpanEndText);
     }
     const std::size_t shortLength = writer.size() - shortStart;
     const bool shortKept = writer.finish("fontChildrenShortList");
@@ -362,29 +435,24 @@ void WriteFonts(PayloadWriter& writer, const std::vector<UserFontInfo>& fonts,
     bool othersSyncing = false;
     writer.start("fontChildrenLongList");
     if (n > kShortListLength) {
-        if (shortKept)
-            writer.repeat(shortStart, shortLength);
-        else
-            writer.refuse();  // it holds the short list's texts
-        writer.raw(syncing(kShortListLength - 1) ? kItemSyncingText : kItemSyncedText);
-        writer.raw(kSeparator);
-        writer.raw(kSpanEndText);
+        if (!shortKept) writer.refuse();  // it holds the short list's texts
+        writer.repeat(shortStart, shortLength);
+        writer.markup(opening(kShortListLength - 1));
+        writer.markup(kSeparatorSpanEndText);
         for (std::size_t k = kShortListLength; k < n; ++k) {
-            const bool itemSyncing = syncing(k);
-            writer.raw(itemSyncing ? kItemSyncingText : kItemSyncedText);
+            writer.markup(opening(k));
             writer.text(name(k), kEncodedText);
-            if (k + 1 < n) writer.raw(kSeparator);
-            writer.raw(kSpanEndText);
-            if (itemSyncing) othersSyncing = true;
+            writer.markup(k + 1 < n ? kSeparatorSpanEndText : kSpanEndText);
+            if (syncing(k)) othersSyncing = true;
         }
     }
     writer.finish("fontChildrenLongList");
 
     writer.start("fontChildrenOthers");
     if (n > kShortListLength && !othersText.empty()) {
-        writer.raw(othersSyncing ? kOthersSyncingText : kOthersSyncedText);
+        writer.markup(othersSyncing ? kOthersSyncingText : kOthersSyncedText);
         writer.textWithCount(othersText, static_cast<int>(n - kShortListLength));
-        writer.raw(kSpanEndText);
+        writer.markup(kSpanEndText);
     }
     writer.finish("fontChildrenOthers");
 }
@@ -398,6 +466,24 @@ const char* FamilyState(const FontFamily& family) {
     }
     if (family.status == kFamilyEmpty) return kFontStatusDeactivated;
     return kFontStatusActivated;
+}
+
+// Asks for what the renders of the next two families read: a large model is far bigger than the
+// cache, and the walk would otherwise wait for every node and every family's fonts in turn.
+// Always inlined: GCC takes a function of prefetches alone for one without effects and drops
+// its calls.
+[[gnu::always_inline]] inline void FetchAhead(FontsFamilyList::FamilyMap::const_iterator next,
+                                              FontsFamilyList::FamilyMap::const_iterator end) {
+    if (next == end) return;
+    const auto after = std::next(next);
+    if (after != end) __builtin_prefetch(&*after);
+    const FontFamily& family = next->second;
+    if (!family.isUpdated) return;
+    const char* fonts = reinterpret_cast<const char*>(family.fonts.data());
+    const std::size_t bytes = family.fonts.size() * sizeof(UserFontInfo);
+    for (std::size_t offset = 0; offset < bytes && offset < kFetchedFontBytes; offset += kCacheLine)
+        __builtin_prefetch(fonts + offset);
+    __builtin_prefetch(family.familyURL.data());
 }
 
 }  // namespace
@@ -459,8 +545,11 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
 
     bool rendered = false;
     RenderScratch scratch;
-    for (auto& entry : families) {
-        FontFamily& family = entry.second;
+    const auto end = families.end();
+    for (auto at = families.begin(), next = at; at != end; at = next) {
+        next = std::next(at);
+        FetchAhead(next, end);
+        FontFamily& family = at->second;
         if (countOnTheWay) syncing += family.downloadingFontsCount;
         if (!family.isUpdated) continue;
         family.isUpdated = false;
