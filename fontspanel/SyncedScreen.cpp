@@ -168,6 +168,10 @@ const std::string kSeparatorSpanEndText = Escaped(std::string(kSeparator) + kSpa
 
 // ---- The payload's text ----
 
+constexpr std::size_t kSinkStep = 16 * 1024;
+// A text's memory is kept for the next render while the text fills at least this share of it.
+constexpr std::size_t kKeptSlack = 4;
+
 // The message's text while it is written: the string stands at its full length, so that a write
 // is a bounds check and a copy; it is cut to what was written at the end.
 class TextSink {
@@ -199,9 +203,9 @@ public:
     void cut(std::size_t size) { used_ = size; }
 
 private:
-    void grow(std::size_t n) {
-        text_.resize(std::max({text_.size() * 2, used_ + n, std::size_t{4096}}));
-    }
+    // A little ahead only: resize zeroes what it adds, and the string's capacity grows by
+    // doubling on its own.
+    void grow(std::size_t n) { text_.resize(used_ + n + kSinkStep); }
 
     std::string& text_;
     std::size_t used_ = 0;
@@ -534,9 +538,11 @@ bool FontsAppMessageManager::encode(std::string& text) {
 
 void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& families) {
     if (GetInstance()->panelState.load() != Synced) return;
-    // The text is written where sendMessage reads it: it is the size of every changed family's
-    // block.
+    // The text is written where sendMessage reads it, in the last text's memory: a text of many
+    // families is larger than what the allocator serves from its heap, and new memory for it
+    // cost as much as writing it.
     MessageObject message;
+    message.xmlData.swap(syncedScreenText);
     PayloadWriter writer(message.xmlData);
     // The list's count of fonts syncing, summed on the way rather than by a second walk.
     FontsFamilyList* list = FontsFamilyList::GetInstance();
@@ -568,7 +574,10 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
         family.prevStatus = family.status;
         rendered = true;
     }
-    if (!rendered) return;
+    if (!rendered) {
+        message.xmlData.swap(syncedScreenText);
+        return;
+    }
     if (!countOnTheWay) syncing = list->getActiveFontsSyncCount();
 
     NotificationIconData icon;
@@ -593,5 +602,10 @@ void FontsAppMessageManager::updateFontsMainview(FontsFamilyList::FamilyMap& fam
         message.message = "UPDATE_SYNCED_SCREEN";
         message.isAsync = false;
         sendMessage(message);
+    }
+    // Far more memory than this text needed goes with the message.
+    if (message.xmlData.capacity() <= kKeptSlack * message.xmlData.size()) {
+        syncedScreenText.swap(message.xmlData);
+        syncedScreenText.clear();
     }
 }
