@@ -218,8 +218,9 @@ bool PrintRatio(const char* what, double numerator, double denominator, double l
     }
     const double value = numerator / denominator;
     const bool ok = value <= limit;
-    std::printf("%-58s %8.2f %8.2f  %s\n", what, value, limit,
-                small ? "ran" : (ok ? "PASS" : "FAIL"));
+    // A limit below 1 with three places, so that the figure says more than its first digit.
+    std::printf(limit < 1 ? "%-58s %8.3f %8.2f  %s\n" : "%-58s %8.2f %8.2f  %s\n", what, value,
+                limit, small ? "ran" : (ok ? "PASS" : "FAIL"));
     return small || ok;
 }
 
