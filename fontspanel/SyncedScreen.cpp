@@ -4,7 +4,7 @@
 // The payload is written straight into the message's text, byte for byte what the XML layer's
 // builder and serialiser make of the same values: libxml2's pretty printing and escaping, and the
 // layer's refusal of a text that XML cannot hold. A tree of nine nodes a family, serialised and
-// freed, cost three times as much, all of it under messengerLock, which every message of the
+// freed, cost several times as much, all of it under messengerLock, which every message of the
 // host's waits for.
 #include <libxml/globals.h>
 
@@ -40,7 +40,8 @@ const char* const kCountPlaceholder = "@#num@#";
 constexpr std::size_t kShortListLength = 4;
 
 constexpr std::size_t kCacheLine = 64;
-// Of a family's fonts, as much as a render reads before the next family's fetch.
+// Of a family's fonts, at most this much (nine fonts) is fetched ahead: a larger family takes
+// long enough for the rest to come as it is read.
 constexpr std::size_t kFetchedFontBytes = 2048;
 
 // ---- Text as the serialiser writes it ----
@@ -169,11 +170,12 @@ const std::string kSeparatorSpanEndText = Escaped(std::string(kSeparator) + kSpa
 // ---- The payload's text ----
 
 constexpr std::size_t kSinkStep = 16 * 1024;
-// A text's memory is kept for the next render while the text fills at least this share of it.
+// A text's memory is kept for the next render while the text fills at least a quarter of it.
 constexpr std::size_t kKeptSlack = 4;
 
-// The message's text while it is written: the string stands at its full length, so that a write
-// is a bounds check and a copy; it is cut to what was written at the end.
+// The message's text while it is written: the string stands a little longer than what was
+// written, so that a write is a bounds check and a copy; it is cut to what was written at the
+// end.
 class TextSink {
 public:
     explicit TextSink(std::string& text) : text_(text) { text_.clear(); }
