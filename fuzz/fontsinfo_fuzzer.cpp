@@ -132,11 +132,16 @@ std::string Play(FontsAppMessageManager& c, uint8_t flags, const std::string& te
     return all;
 }
 
-// The XML layer's lines among those recorded.
+// The XML layer's lines among those recorded (by their module and component: a family's name
+// in another line may hold anything).
 std::vector<std::string> LayerLines(const std::vector<std::string>& logs) {
+    const std::string layer = "ESKAUtils|XMLParser|";
     std::vector<std::string> lines;
-    for (const std::string& line : logs)
-        if (line.find("|ESKAUtils|XMLParser|") != std::string::npos) lines.push_back(line);
+    for (const std::string& line : logs) {
+        const std::size_t level = line.find('|');
+        if (level != std::string::npos && line.compare(level + 1, layer.size(), layer) == 0)
+            lines.push_back(line);
+    }
     return lines;
 }
 
