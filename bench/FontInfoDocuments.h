@@ -1,7 +1,8 @@
 #pragma once
 // The font-info documents the benchmarks deliver: a sync engine's "korv.fonts.FontsInfoResponse"
 // with `families` families of `fontsPerFamily` fonts, each font with a French localized name.
-// One font in 50 is still downloading.
+// One font in 50 is still downloading. Families are numbered from `firstFamily`, so that
+// responses with other numbers add families to the model.
 #include <libxml/tree.h>
 
 #include <cstddef>
@@ -12,15 +13,16 @@ namespace benchdocs {
 
 // Writes the response into `out`, which needs `append(const char*, size_t)`.
 template <typename Out>
-void WriteResponse(Out& out, int families, int fontsPerFamily, const std::string& requestId) {
+void WriteResponse(Out& out, int families, int fontsPerFamily, const std::string& requestId,
+                   int firstFamily = 0) {
     static const char* const kVariations[] = {"Regular", "Italic", "Bold", "Bold Italic"};
     auto put = [&out](const std::string& text) { out.append(text.data(), text.size()); };
     auto lit = [&out](const char* text) { out.append(text, std::strlen(text)); };
     lit("<response><type>FontsInfoResponse</type><requestId>");
     put(requestId);
     lit("</requestId><fontsInfo>");
-    int id = 0;
-    for (int f = 0; f < families; ++f) {
+    int id = firstFamily * fontsPerFamily;
+    for (int f = firstFamily; f < firstFamily + families; ++f) {
         const std::string family = families == 1 ? "Big Family" : "Family " + std::to_string(f);
         for (int k = 0; k < fontsPerFamily; ++k, ++id) {
             const char* variation = kVariations[k % 4];
@@ -49,9 +51,10 @@ void WriteResponse(Out& out, int families, int fontsPerFamily, const std::string
     lit("</fontsInfo></response>");
 }
 
-inline std::string Response(int families, int fontsPerFamily, const std::string& requestId = "") {
+inline std::string Response(int families, int fontsPerFamily, const std::string& requestId = "",
+                            int firstFamily = 0) {
     std::string text;
-    WriteResponse(text, families, fontsPerFamily, requestId);
+    WriteResponse(text, families, fontsPerFamily, requestId, firstFamily);
     return text;
 }
 

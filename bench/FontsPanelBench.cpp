@@ -7,16 +7,25 @@
 // - intake of one family of 40,000 fonts / of 10,000 families: at most 1.5
 // - the intake's resident peak / the resident size of the bare parse's tree: at most 2
 //
-// In this process, from the handler to the model, by the CPU time of the benchmark's thread, the
-// best of five repetitions:
+// In this process, by the CPU time of the benchmark's thread, the best of five repetitions:
 // - intake of 10,000 families of 4 fonts / a bare parse and walk of the same text: at most 3
 // - intake of one family of 40,000 fonts / of 10,000 families of 4 fonts: at most 1.5
-// - synced screen of 20,000 changed families / of 10,000: at most 2.3
+// - synced screen of 10,000 changed families / the bare parse and walk: at most 0.12
+// - synced screen of 160,000 changed families / of 10,000: at most 20 (16 times the families)
 //
-// With --small the sizes are small, each runs once, and only running is checked.
+// The synced screen renders a model that the intake built once, from responses of 10,000
+// families, and kept between repetitions. Each repetition begins with one render that is not
+// timed: the first large allocation after the intake's pays for the parse trees it freed (the
+// allocator consolidates them then), which is the intake's cost, not the render's. Each timed
+// render finds the caches cold, as a host's does (it comes a second after the last, behind
+// other work): the model of 10,000 families fits this machine's last-level cache, that of
+// 160,000 does not, and a warm cache would measure that rather than the render's growth.
+//
+// With --small the sizes are a hundredth, each runs once, and only running is checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -125,23 +134,60 @@ void Intake(benchmark::State& state, const std::string& xml, size_t families) {
 
 // ---- The synced screen for every family changed ----
 
-void SyncedScreen(benchmark::State& state, int families) {
+// The model of `families` families of 4 fonts, as the intake builds it from responses of
+// `chunk` families; built on first use and kept.
+FontsFamilyList::FamilyMap& Model(int families, int chunk) {
+    static std::map<int, FontsFamilyList::FamilyMap> models;
+    auto found = models.find(families);
+    if (found != models.end()) return found->second;
     FontsAppMessageManager* c = Controller();
     FontsFamilyList::Finalize();
     kLogMessageFnPtr.store(nullptr);  // building the model is not measured
-    c->FontsInfoResponse(Response(families, 4));
+    for (int first = 0; first < families; first += chunk)
+        c->FontsInfoResponse(benchdocs::Response(std::min(chunk, families - first), 4, "", first));
     kLogMessageFnPtr.store(HostLog);
+    FontsFamilyList::FamilyMap& model = models[families];
+    model.swap(FontsFamilyList::GetInstance()->fontFamilyMap);
+    FontsFamilyList::Finalize();
+    return model;
+}
+
+// Writes over a buffer twice the size of the last-level cache, so that what the last render read
+// is no longer there.
+void EvictCaches() {
+    static std::vector<char> sweep = [] {
+        const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return std::vector<char>(
+            std::max<size_t>(64 << 20, reported > 0 ? 2 * static_cast<size_t>(reported) : 0));
+    }();
+    for (size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<char>(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+void SyncedScreen(benchmark::State& state, int families, int chunk) {
+    FontsAppMessageManager* c = Controller();
+    FontsFamilyList::FamilyMap& model = Model(families, chunk);
+    if (model.size() != static_cast<size_t>(families)) {
+        state.SkipWithError("the intake did not read every family");
+        return;
+    }
+    auto& map = FontsFamilyList::GetInstance()->fontFamilyMap;
+    map.swap(model);
     c->panelState = Synced;
     c->uiInitialized = true;
-    auto& map = FontsFamilyList::GetInstance()->fontFamilyMap;
+    // Not timed (see the header).
+    for (auto& entry : map) entry.second.isUpdated = true;
+    c->updateFontsMainview(map);
     for (auto _ : state) {
         state.PauseTiming();
         for (auto& entry : map) entry.second.isUpdated = true;
+        EvictCaches();
         state.ResumeTiming();
         c->updateFontsMainview(map);
     }
     c->uiInitialized = false;
     c->panelState = Waiting;
+    map.swap(model);
     FontsFamilyList::Finalize();
 }
 
@@ -172,8 +218,9 @@ bool PrintRatio(const char* what, double numerator, double denominator, double l
     }
     const double value = numerator / denominator;
     const bool ok = value <= limit;
-    std::printf("%-58s %8.2f %8.2f  %s\n", what, value, limit,
-                small ? "ran" : (ok ? "PASS" : "FAIL"));
+    // A limit below 1 with three places, so that the figure says more than its first digit.
+    std::printf(limit < 1 ? "%-58s %8.3f %8.2f  %s\n" : "%-58s %8.2f %8.2f  %s\n", what, value,
+                limit, small ? "ran" : (ok ? "PASS" : "FAIL"));
     return small || ok;
 }
 
@@ -259,11 +306,12 @@ int main(int argc, char** argv) {
         }));
         configure(benchmark::RegisterBenchmark("intake/one_big_family",
                                                [&](benchmark::State& s) { Intake(s, big, 1); }));
+        configure(benchmark::RegisterBenchmark("synced_screen/families", [&](benchmark::State& s) {
+            SyncedScreen(s, manyFamilies, manyFamilies);
+        }));
         configure(benchmark::RegisterBenchmark(
-            "synced_screen/families", [&](benchmark::State& s) { SyncedScreen(s, manyFamilies); }));
-        configure(benchmark::RegisterBenchmark(
-            "synced_screen/twice_the_families",
-            [&](benchmark::State& s) { SyncedScreen(s, 2 * manyFamilies); }));
+            "synced_screen/sixteen_times_the_families",
+            [&](benchmark::State& s) { SyncedScreen(s, 16 * manyFamilies, manyFamilies); }));
 
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -301,9 +349,12 @@ int main(int argc, char** argv) {
                        cpu("parse_and_walk/many_families"), 3.0, small);
         pass &= PrintRatio("intake of one big family / intake of many families",
                            cpu("intake/one_big_family"), cpu("intake/many_families"), 1.5, small);
-        pass &= PrintRatio("synced screen, twice the families / the families",
-                           cpu("synced_screen/twice_the_families"), cpu("synced_screen/families"),
-                           2.3, small);
+        pass &= PrintRatio("synced screen of many families / bare parse and walk",
+                           cpu("synced_screen/families"), cpu("parse_and_walk/many_families"), 0.12,
+                           small);
+        pass &= PrintRatio("synced screen, sixteen times the families / the families",
+                           cpu("synced_screen/sixteen_times_the_families"),
+                           cpu("synced_screen/families"), 20.0, small);
     }
     return pass ? 0 : 1;
 }

@@ -352,6 +352,8 @@ private:
 
     // The last notification icon the synced screen sent was "sync"; under messengerLock.
     bool lastIconSentWasSync = false;
+    // The memory of the synced screen's last text, for the next one; under messengerLock.
+    std::string syncedScreenText;
     // A second initialize only sets the host callbacks again.
     std::atomic<bool> initialized{false};
 

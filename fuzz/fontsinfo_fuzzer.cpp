@@ -3,10 +3,16 @@
 // into the font model, which the update pass then renders for a user interface that has a view.
 // Every document the panel sends must parse. Each input is played twice, with the XML layer's
 // fast paths and without them: the model, the log lines and what is sent must be the same.
+// Then the synced screen of every family of the model is written as the panel writes it and
+// through the XML layer's tree: the same bytes, with the same lines of the layer. With flag 32
+// the text after the input's last NUL is not font info but an odd text that the comparison puts
+// in the first family's name and link, in the variation name of its first font (of its last with
+// flag 64), and in the panel's texts.
 #include <libxml/parser.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "fuzz/FuzzInput.h"
 #include "hostclients/ContainerClient.h"
 #include "tests/support/ModelText.h"
+#include "tests/support/SyncedScreenReference.h"
 #include "utils/ESKALog.h"
 #include "utils/NativeCriticalSection.h"
 #include "utils/XMLParser.h"
@@ -125,6 +132,63 @@ std::string Play(FontsAppMessageManager& c, uint8_t flags, const std::string& te
     return all;
 }
 
+// The XML layer's lines among those recorded (by their module and component: a family's name
+// in another line may hold anything).
+std::vector<std::string> LayerLines(const std::vector<std::string>& logs) {
+    const std::string layer = "ESKAUtils|XMLParser|";
+    std::vector<std::string> lines;
+    for (const std::string& line : logs) {
+        const std::size_t level = line.find('|');
+        if (level != std::string::npos && line.compare(level + 1, layer.size(), layer) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The synced screen of every family of the model, written straight and through the tree.
+void CompareRenders(FontsAppMessageManager& c, uint8_t flags, const std::string& odd) {
+    ESKAUtils::CriticalSectionGuard guard(c.messengerLock);
+    auto& families = FontsFamilyList::GetInstance()->fontFamilyMap;
+    if (families.empty()) return;
+    for (auto& entry : families) entry.second.isUpdated = true;
+    if (!odd.empty()) {
+        FontFamily& first = families.begin()->second;
+        first.familyName = odd;
+        first.familyURL = odd;
+        if (!first.fonts.empty())
+            ((flags & 64) != 0 ? first.fonts.back() : first.fonts.front()).variationName = odd;
+        c.locOthers = odd + "@#num@#";
+        c.locFontSyncingOneFont = "@#num@#" + odd;
+        c.locFontSyncing = odd + "@#num@#" + odd;
+    }
+    c.panelState = Synced;
+    c.uiInitialized = true;
+    gRecord = Record();
+    const std::optional<std::string> tree = screenref::Render(c, families);
+    const std::vector<std::string> treeLines = LayerLines(gRecord.logs);
+    gRecord = Record();
+    c.updateFontsMainview(families);
+    const std::string prefix = "UPDATE_SYNCED_SCREEN|";
+    std::vector<std::string> sent;
+    for (const std::string& message : gRecord.sent)
+        if (message.compare(0, prefix.size(), prefix) == 0)
+            sent.push_back(message.substr(prefix.size()));
+    if (!tree.has_value()) fuzz::Fail("the tree rendered no family", modeltext::Describe());
+    if (sent.size() != 1)
+        fuzz::Fail("the synced screen was not sent once", std::to_string(sent.size()));
+    if (sent[0] != *tree)
+        fuzz::Fail("the synced screen's text is not the tree's",
+                   "tree:\n" + *tree + "\nstraight:\n" + sent[0]);
+    const std::vector<std::string> lines = LayerLines(gRecord.logs);
+    if (lines != treeLines) {
+        std::string both = "tree:\n";
+        for (const std::string& line : treeLines) both += line + "\n";
+        both += "straight:\n";
+        for (const std::string& line : lines) both += line + "\n";
+        fuzz::Fail("the synced screen's refusals are not the tree's", both);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -136,12 +200,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t flags = in.byte();
-    const std::string text = in.rest();
+    std::string text = in.rest();
+    std::string odd;
+    const size_t last = (flags & 32) != 0 ? text.rfind('\0') : std::string::npos;
+    if (last != std::string::npos) {
+        odd = text.substr(last + 1);
+        text.resize(last);
+    }
     FontsAppMessageManager& c = *Controller();
     const std::string general = Play(c, flags, text, false);
     const std::string fast = Play(c, flags, text, true);
     if (fast != general)
         fuzz::Fail("the fast paths read otherwise than the general ones",
                    "general:\n" + general + "\nfast:\n" + fast);
+    CompareRenders(c, flags, odd);
     return 0;
 }

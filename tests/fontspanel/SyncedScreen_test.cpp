@@ -1,24 +1,35 @@
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
 
 #include <string>
 #include <vector>
 
 #include "fontspanel/FontsPanel.h"
 #include "tests/fontspanel/PanelTestSupport.h"
+#include "tests/support/SyncedScreenReference.h"
+#include "utils/ESKALog.h"
 
 namespace {
 
 using paneltest::Element;
 using paneltest::Parse;
 using paneltest::SentNamed;
+using screenref::kEnd;
+using screenref::kOthersSynced;
+using screenref::kOthersSyncing;
+using screenref::kSynced;
+using screenref::kSyncing;
 
-const std::string kSynced = "<span class=\"fontFamilyItemSynced\">";
-const std::string kSyncing = "<span class=\"fontFamilyItemSyncing\">";
-const std::string kOthersSynced =
-    "<span class=\"fontFamilyItemSynced\" style=\"text-decoration:underline\">";
-const std::string kOthersSyncing =
-    "<span class=\"fontFamilyItemSyncing\" style=\"text-decoration:underline\">";
-const std::string kEnd = "</span>";
+// The XML layer's lines, in order, of those logged from `from` up to `to`.
+std::vector<std::string> LayerLines(std::size_t from, std::size_t to) {
+    std::vector<std::string> lines;
+    const auto logs = testhost::Logs();
+    for (std::size_t i = from; i < to && i < logs.size(); ++i)
+        if (logs[i].component == "XMLParser")
+            lines.push_back(std::to_string(logs[i].level) + " " + logs[i].module + " " +
+                            logs[i].text);
+    return lines;
+}
 
 struct FontSpec {
     const char* id;
@@ -50,17 +61,40 @@ class SyncedScreenTest : public paneltest::PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
+        // The XML layer's refusals go to the host too, to be compared.
+        ESKAUtils::SetLogger(reinterpret_cast<void*>(callbacks.logCallback), nullptr);
         c->panelState = Synced;
         c->uiInitialized = true;
+    }
+
+    void TearDown() override {
+        ESKAUtils::SetLogger(nullptr, nullptr);
+        PanelTest::TearDown();
     }
 
     void add(const FontFamily& family) {
         FontsFamilyList::GetInstance()->addFontFamilyInfo(&family);
     }
 
+    // Renders, and holds what is sent to what the tree would give, byte for byte, with the
+    // same lines of the XML layer.
     void render() {
         ESKAUtils::CriticalSectionGuard guard(c->messengerLock);
+        const std::size_t treeFrom = testhost::Logs().size();
+        std::optional<std::string> tree;
+        if (c->panelState == Synced) tree = screenref::Render(*c, families());
+        const std::size_t from = testhost::Logs().size();
+        const std::size_t before = SentNamed("UPDATE_SYNCED_SCREEN").size();
         c->updateFontsMainview(families());
+        const auto sent = SentNamed("UPDATE_SYNCED_SCREEN");
+        layerLines = LayerLines(from, testhost::Logs().size());
+        EXPECT_EQ(layerLines, LayerLines(treeFrom, from));
+        if (tree.has_value() && c->uiInitialized) {
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(sent.back().xmlData, *tree);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
     }
 
     // The one UPDATE_SYNCED_SCREEN sent, parsed.
@@ -75,6 +109,9 @@ protected:
         EXPECT_TRUE(doc.has_value());
         return doc.value_or(Element());
     }
+
+    // The XML layer's lines of the last render.
+    std::vector<std::string> layerLines;
 
     std::vector<std::string> iconTypes() {
         std::vector<std::string> types;
@@ -291,7 +328,7 @@ TEST_F(SyncedScreenTest, OddNamesFromFontInfoStillGiveADocumentThatParses) {
 TEST_F(SyncedScreenTest, OnlyChangedFamiliesInMapOrder) {
     add(MakeFamily("beta", {{"1", "A", "1", "activated"}}));
     add(MakeFamily("Alpha", {{"2", "A", "1", "activated"}}));
-    FontFamily gamma = MakeFamily("Gamma", {{"3", "A", "1", "activated"}});
+    FontFamily gamma = MakeFamily("Gamma", {{"3", "A", "1", "downloading"}});
     gamma.isUpdated = false;
     add(gamma);
     render();
@@ -299,6 +336,8 @@ TEST_F(SyncedScreenTest, OnlyChangedFamiliesInMapOrder) {
     ASSERT_EQ(doc.children.size(), 3u);
     EXPECT_EQ(doc.children[0].childText("fontFamilyName"), "Alpha");
     EXPECT_EQ(doc.children[1].childText("fontFamilyName"), "beta");
+    // The count is of every family's fonts, changed or not.
+    EXPECT_EQ(doc.childText("syncingFonts"), "Syncing 1 font...");
     for (const auto& entry : families()) {
         EXPECT_FALSE(entry.second.isUpdated) << entry.first;
         EXPECT_EQ(entry.second.prevStatus, entry.first == "Gamma" ? kFamilyUnknown : kFamilySynced);
@@ -369,6 +408,137 @@ TEST_F(SyncedScreenTest, UserInterfaceNotInitialized) {
     EXPECT_EQ(iconTypes(), std::vector<std::string>{"sync"});
     EXPECT_TRUE(SentNamed("UPDATE_SYNCED_SCREEN").empty());
     EXPECT_FALSE(families().at("Family").isUpdated);
+}
+
+TEST_F(SyncedScreenTest, OddTextsAnywhereAreWrittenAsTheTreeWritesThem) {
+    struct Odd {
+        std::string text;
+        bool refused;  // XML cannot hold it: the builder leaves its element out
+    };
+    const Odd odds[] = {
+        {"Tom & \"Jerry\" <b>'s", false},
+        {"]]> &amp; &#38; &lt;", false},
+        {"@#num@# twice @#num@#", false},
+        {"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xc2\x85", false},
+        {"\xee\x80\x80 \xef\xbf\xbd \xf4\x8f\xbf\xbf", false},  // U+E000, U+FFFD, U+10FFFF
+        {"cr\r lf\n tab\t del\x7f", false},
+        {"", false},
+        {"bad \xff byte", true},
+        {"cut at the end \xc3", true},
+        {"\xa9 a lone continuation", true},
+        {"overlong \xc0\xaf", true},
+        {"overlong \xe0\x80\xaf", true},
+        {"surrogate \xed\xa0\x80", true},
+        {"not a character \xef\xbf\xbe", true},
+        {"past the range \xf4\x90\x80\x80", true},
+        {"bell \x07", true},
+        {"unit separator \x1f", true},
+        {std::string("nul \0 inside", 12), true},
+    };
+    struct Place {
+        const char* name;
+        void (*put)(FontFamily&, FontsAppMessageManager&, const std::string&);
+        std::vector<std::string> elements;  // those that hold the text
+    };
+    const Place places[] = {
+        {"family name",
+         [](FontFamily& f, FontsAppMessageManager&, const std::string& t) { f.familyName = t; },
+         {"fontFamilyName"}},
+        {"family URL",
+         [](FontFamily& f, FontsAppMessageManager&, const std::string& t) { f.familyURL = t; },
+         {"fontFamilyURL"}},
+        {"first font",
+         [](FontFamily& f, FontsAppMessageManager&, const std::string& t) {
+             f.fonts[0].variationName = t;
+         },
+         {"fontChildrenShortList", "fontChildrenLongList"}},
+        {"sixth font",
+         [](FontFamily& f, FontsAppMessageManager&, const std::string& t) {
+             f.fonts[5].variationName = t;
+         },
+         {"fontChildrenLongList"}},
+        {"others text",
+         [](FontFamily&, FontsAppMessageManager& c, const std::string& t) {
+             c.locOthers = t + " +@#num@#";
+         },
+         {"fontChildrenOthers"}},
+        {"syncing text",
+         [](FontFamily&, FontsAppMessageManager& c, const std::string& t) {
+             c.locFontSyncing = "@#num@# " + t;
+         },
+         {"syncingFonts"}},
+    };
+    for (const Place& place : places) {
+        for (const Odd& odd : odds) {
+            SCOPED_TRACE(std::string(place.name) + ": " + odd.text);
+            FontsFamilyList::Finalize();
+            testhost::Reset();
+            ResetMembers();
+            c->panelState = Synced;
+            c->uiInitialized = true;
+            FontFamily family = MakeFamily("Family", {{"1", "A", "1", "activated"},
+                                                      {"2", "B", "2", "downloading"},
+                                                      {"3", "C", "3", "activated"},
+                                                      {"4", "D", "4", "activated"},
+                                                      {"5", "E", "5", "activated"},
+                                                      {"6", "F", "6", "downloading"}});
+            place.put(family, *c, odd.text);
+            add(family);
+            render();
+            std::vector<std::string> refusals;
+            if (odd.refused)
+                for (const std::string& element : place.elements)
+                    refusals.insert(
+                        refusals.end(),
+                        {"20 ESKAUtils Error in createNodeWithNameAndValue, invalid text for " +
+                             element,
+                         "20 ESKAUtils Error in createNodeWithNameAndValue, XML Not initialized.",
+                         "20 ESKAUtils createNodeWithNameAndValue fails inside addChildToNode!"});
+            EXPECT_EQ(layerLines, refusals);
+        }
+    }
+}
+
+TEST_F(SyncedScreenTest, TheSerialisersSettingsOfThisThreadAreFollowed) {
+    // libxml2 keeps them per thread; a host may have changed them.
+    struct Case {
+        const char* name;
+        int noEmptyTags;
+        int indentTree;
+        const char* indent;
+        std::string seen;
+    };
+    const std::string dots31(31, '.');
+    const std::string dots61(61, '.');
+    const Case cases[] = {
+        {"as installed", 0, 1, "  ", "\n    <fontChildrenLongList/>\n"},
+        {"no empty tags", 1, 1, "  ", "<fontChildrenLongList></fontChildrenLongList>\n"},
+        {"a tab", 0, 1, "\t", "\n\t\t<state>"},
+        {"no indentation", 0, 0, "  ", "\n<state>"},
+        {"an empty unit", 0, 1, "", "\n<state>"},
+        {"no unit", 0, 1, nullptr, "\n<state>"},
+        {"a unit that fits once", 0, 1, dots31.c_str(), "\n" + dots31 + "<state>"},
+        {"a unit too long to fit", 0, 1, dots61.c_str(), "\n<state>"},
+    };
+    const int noEmptyTags = xmlSaveNoEmptyTags;
+    const int indentTree = xmlIndentTreeOutput;
+    const char* const indent = xmlTreeIndentString;
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        FontsFamilyList::Finalize();
+        testhost::Reset();
+        xmlSaveNoEmptyTags = cs.noEmptyTags;
+        xmlIndentTreeOutput = cs.indentTree;
+        xmlTreeIndentString = cs.indent;
+        add(MakeFamily("Family", {{"1", "A", "1", "activated"}}));
+        render();
+        xmlSaveNoEmptyTags = noEmptyTags;
+        xmlIndentTreeOutput = indentTree;
+        xmlTreeIndentString = indent;
+        const auto sent = SentNamed("UPDATE_SYNCED_SCREEN");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].xmlData.find(cs.seen), std::string::npos) << sent[0].xmlData;
+    }
 }
 
 TEST(SyncedScreenText, Encode) {
