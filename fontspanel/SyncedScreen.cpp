@@ -22,6 +22,7 @@
 #include "hostclients/ContainerClient.h"
 #include "utils/ESKALog.h"
 #include "utils/StringUtils.h"
+#include "utils/Utf8.h"
 
 namespace {
 
@@ -91,32 +92,12 @@ constexpr TextEscape MakeEscape(bool encoded) {
 constexpr TextEscape kPlainText = MakeEscape(false);
 constexpr TextEscape kEncodedText = MakeEscape(true);
 
-// Length of the UTF-8 character at `p` when it is one XML 1.0 allows, else 0; the rules of the
-// XML layer's check (no overlong forms, surrogates, U+FFFE, U+FFFF or values past U+10FFFF).
+// Length of the UTF-8 character at `p` when it is one XML 1.0 allows, else 0: the XML layer's
+// check.
 std::size_t XMLCharLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned int c = *p;
-    std::size_t extra;
-    unsigned int cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) <= extra) return 0;
-    for (std::size_t i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp >= 0xFFFE)) return 0;
-    if (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
-    return extra + 1;
+    unsigned long cp;
+    const std::size_t length = ESKAUtils::utf8::Decode(p, end, cp);
+    return length != 0 && ESKAUtils::utf8::IsXMLChar(cp) ? length : 0;
 }
 
 // Writes `text` escaped at `out`, which has room for kMostPerByte bytes a byte of it; the end of

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "utils/Utf8.h"
 #include "utils/XMLParserStore.h"
 
 namespace ESKAUtils {
@@ -201,11 +202,6 @@ void AppendUtf8(std::string& out, unsigned int cp) {
     }
 }
 
-bool IsXMLChar(unsigned int cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 // One reference in an entity's replacement text: "&#...;" or "&name;".
 struct Reference {
     bool isChar = false;
@@ -236,7 +232,7 @@ bool ReadReference(const xmlChar*& p, Reference& ref) {
             value = value * (hex ? 16 : 10) + digit;
             if (value > 0x10FFFF) return false;
         }
-        if (q == digits || !IsXMLChar(static_cast<unsigned int>(value))) return false;
+        if (q == digits || !utf8::IsXMLChar(static_cast<unsigned long>(value))) return false;
         ref.isChar = true;
         ref.codePoint = static_cast<unsigned int>(value);
     } else {
@@ -989,34 +985,10 @@ bool IsXMLText(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        unsigned int c = *p;
-        unsigned int cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms and values past the Unicode range.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        if (!IsXMLChar(cp)) return false;
-        p += extra + 1;
+        unsigned long cp;
+        const std::size_t length = utf8::Decode(p, end, cp);
+        if (length == 0 || !utf8::IsXMLChar(cp)) return false;
+        p += length;
     }
     return true;
 }

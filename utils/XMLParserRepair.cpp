@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "utils/Utf8.h"
 #include "utils/XMLParserStore.h"
 
 namespace ESKAUtils {
@@ -47,11 +48,6 @@ bool IsNameChar(unsigned int c) {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool IsXMLChar(unsigned long c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 int DigitValue(char c, bool hex) {
     if (c >= '0' && c <= '9') return c - '0';
     if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -73,7 +69,7 @@ bool BeginsReference(std::string_view text, std::size_t at) {
         for (int digit; i < end && (digit = DigitValue(text[i], hex)) >= 0; ++i) {
             if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
         }
-        return i > digits && i < end && text[i] == ';' && IsXMLChar(value);
+        return i > digits && i < end && text[i] == ';' && utf8::IsXMLChar(value);
     }
     std::size_t length = 0;
     if (i >= end || !IsNameStart(CodePointAt(text, i, length))) return false;
@@ -92,9 +88,12 @@ std::size_t PastTerminator(std::string_view text, std::size_t at, const char* te
     return found == std::string_view::npos ? text.size() : found + std::strlen(terminator);
 }
 
+std::size_t EndOfInternalSubset(std::string_view text, std::size_t at);
+
 // Position just past a markup declaration ("<!ENTITY ...>" and the like) that starts at `at`:
-// its quoted literals may hold '>'.
-std::size_t PastDeclaration(std::string_view text, std::size_t at) {
+// its quoted literals may hold '>'. A document type declaration's internal subset, when it may
+// hold one, is read by its tokens.
+std::size_t PastDeclaration(std::string_view text, std::size_t at, bool mayHoldSubset = false) {
     char quote = 0;
     for (std::size_t i = at + 2; i < text.size(); ++i) {
         const char c = text[i];
@@ -104,6 +103,8 @@ std::size_t PastDeclaration(std::string_view text, std::size_t at) {
             quote = c;
         } else if (c == '>') {
             return i + 1;
+        } else if (c == '[' && mayHoldSubset) {
+            return PastTerminator(text, EndOfInternalSubset(text, i + 1), ">");
         }
     }
     return text.size();
@@ -125,25 +126,6 @@ std::size_t EndOfInternalSubset(std::string_view text, std::size_t at) {
             return i;
         } else {
             ++i;
-        }
-    }
-    return text.size();
-}
-
-// Position just past a document type declaration that starts at `at`: the literals of its
-// external identifier, then its internal subset, may hold '>'.
-std::size_t PastDoctype(std::string_view text, std::size_t at) {
-    char quote = 0;
-    for (std::size_t i = at + 2; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        } else if (c == '[') {
-            return PastTerminator(text, EndOfInternalSubset(text, i + 1), ">");
         }
     }
     return text.size();
@@ -217,7 +199,7 @@ bool Rewrite(std::string_view text, Form form, std::string& out,
         } else if (StartsWith(text, i, "<?")) {
             copyTo(PastTerminator(text, i + 2, "?>"));
         } else if (StartsWith(text, i, "<!DOCTYPE")) {
-            copyTo(PastDoctype(text, i));
+            copyTo(PastDeclaration(text, i, true));
         } else if (StartsWith(text, i, "<!")) {
             copyTo(PastDeclaration(text, i));
         } else {
