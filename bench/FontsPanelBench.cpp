@@ -13,13 +13,14 @@
 // - synced screen of 10,000 changed families / the bare parse and walk: at most 0.12
 // - synced screen of 160,000 changed families / of 10,000: at most 20 (16 times the families)
 //
-// The synced screen renders a model that the intake built once, from responses of 10,000
-// families, and kept between repetitions. Each repetition begins with one render that is not
-// timed: the first large allocation after the intake's pays for the parse trees it freed (the
-// allocator consolidates them then), which is the intake's cost, not the render's. Each timed
-// render finds the caches cold, as a host's does (it comes a second after the last, behind
-// other work): the model of 10,000 families fits this machine's last-level cache, that of
-// 160,000 does not, and a warm cache would measure that rather than the render's growth.
+// The synced screen renders a model that the intake built once, from responses of 10,000 families,
+// and kept between repetitions; its benchmarks run after the others, whose heap the kept models
+// would cut up. Each repetition begins with one render that is not timed: the first large
+// allocation after the intake's pays for the parse trees it freed (the allocator consolidates them
+// then), which is the intake's cost, not the render's. Each timed render finds the caches cold, as
+// a host's does (it comes a second after the last, behind other work): the model of 10,000
+// families fits this machine's last-level cache, that of 160,000 does not, and a warm cache would
+// measure that rather than the render's growth.
 //
 // With --small the sizes are a hundredth, each runs once, and only running is checked.
 #include <benchmark/benchmark.h>
@@ -306,14 +307,20 @@ int main(int argc, char** argv) {
         }));
         configure(benchmark::RegisterBenchmark("intake/one_big_family",
                                                [&](benchmark::State& s) { Intake(s, big, 1); }));
+
+        // The intake's figures first, in a heap that no kept model has cut up yet: the synced
+        // screen's models stay once built, and the holes the intake that built them left between
+        // them slow every later parse and intake by up to twice, whichever repetition they meet.
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::ClearRegisteredBenchmarks();
+
         configure(benchmark::RegisterBenchmark("synced_screen/families", [&](benchmark::State& s) {
             SyncedScreen(s, manyFamilies, manyFamilies);
         }));
         configure(benchmark::RegisterBenchmark(
             "synced_screen/sixteen_times_the_families",
             [&](benchmark::State& s) { SyncedScreen(s, 16 * manyFamilies, manyFamilies); }));
-
-        RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
         best = reporter.best;
