@@ -39,15 +39,6 @@ std::string BuildAnswer(const std::string& requestId, const std::string* sync,
     return xml;
 }
 
-// The panel's own update-preferences requests carry these ids; an answer under
-// one of them would be taken for the panel's own, so another program may not
-// use them.
-bool IsPanelRequestId(const std::string& id) {
-    return id == FontsAppMessageManager::kSyncOnRequestId ||
-           id == FontsAppMessageManager::kSyncOffRequestId ||
-           id == FontsAppMessageManager::kOfflineModeRequestId;
-}
-
 void SendToRequester(CmdCntrClient* client, const char* message, const std::string& xml,
                      const MessageObject& request) {
     if (client == nullptr) return;
@@ -55,6 +46,12 @@ void SendToRequester(CmdCntrClient* client, const char* message, const std::stri
 }
 
 }  // namespace
+
+// An answer under one of the panel's ids would be taken for the panel's own, so another program
+// may not use them.
+bool FontsAppMessageManager::isPanelRequestId(const std::string& id) {
+    return id == kSyncOnRequestId || id == kSyncOffRequestId || id == kOfflineModeRequestId;
+}
 
 std::string FontsAppMessageManager::getFontsPanelErrorState() {
     FP_LOG(30, kComponent, "", "Inside getFontsPanelErrorState");
@@ -81,7 +78,7 @@ ProcessMessageOutput FontsAppMessageManager::getGlyphoraFontsSyncStatusRequestHa
     }
 
     std::string xml;
-    if (IsPanelRequestId(id)) {
+    if (isPanelRequestId(id)) {
         FP_LOG(30, kComponent, "", "Request-Id %s is reserved for the panel's own requests",
                id.c_str());
         const std::string word = "UnknownError";
@@ -122,7 +119,7 @@ ProcessMessageOutput FontsAppMessageManager::setGlyphoraFontsSyncStatusRequestHa
         return ProcessMessageOutput("Failure");
     }
 
-    if (IsPanelRequestId(id)) {
+    if (isPanelRequestId(id)) {
         FP_LOG(30, kComponent, "", "Request-Id %s is reserved for the panel's own requests",
                id.c_str());
         const std::string word = "UnknownError";

@@ -59,9 +59,7 @@ void FontsAppMessageManager::UpdatePreferencesRequest(const std::string& syncSta
     if (cmdCntrClient == nullptr) return;
     cmdCntrClient->sendMessageToDravik("drvk.fonts.UpdatePreferencesRequest", xml);
     // Another program's request is outstanding while it is pending in extProcessRequests.
-    if (requestId == kSyncOnRequestId || requestId == kSyncOffRequestId ||
-        requestId == kOfflineModeRequestId)
-        ++unansweredPanelPrefsRequests[requestId];
+    if (isPanelRequestId(requestId)) ++unansweredPanelPrefsRequests[requestId];
 }
 
 void FontsAppMessageManager::showWaitingStateView() {

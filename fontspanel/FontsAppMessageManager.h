@@ -133,6 +133,8 @@ public:
     static constexpr const char* kSyncOnRequestId = "1111-9831-5716-1234";
     static constexpr const char* kSyncOffRequestId = "0000-5716-9831-4321";
     static constexpr const char* kOfflineModeRequestId = "0000-1111-9831-4321";
+    // One of the three above.
+    static bool isPanelRequestId(const std::string& id);
 
     ProcessMessageOutput UpdatePreferencesResponseHandler(const std::string& xmlData);
     void UpdatePreferencesResponse(const std::string& xml);

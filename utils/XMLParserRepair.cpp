@@ -16,24 +16,19 @@ namespace xmlparser {
 
 namespace {
 
-// The code point of the UTF-8 sequence at `text[at]`; `length` is set to its bytes. The text
-// is valid UTF-8, but a cut sequence still ends the scan safely.
-unsigned int CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned int c = byte(at);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    if (at + static_cast<std::size_t>(extra) >= text.size()) {
-        length = text.size() - at;
-        return 0;
-    }
-    unsigned int cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (byte(at + k) & 0x3F);
-    length = static_cast<std::size_t>(extra) + 1;
-    return cp;
+// The code point of the UTF-8 character at `text[at]`, with `length` set to its bytes; 0, which
+// is no name character, where the bytes there are no character.
+unsigned long CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned long cp = 0;
+    length = utf8::Decode(p + at, p + text.size(), cp);
+    if (length != 0) return cp;
+    length = 1;
+    return 0;
 }
 
 // XML 1.0's NameStartChar and NameChar, as libxml2 reads names.
-bool IsNameStart(unsigned int c) {
+bool IsNameStart(unsigned long c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
            (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
            (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
@@ -43,7 +38,7 @@ bool IsNameStart(unsigned int c) {
            (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameChar(unsigned int c) {
+bool IsNameChar(unsigned long c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
