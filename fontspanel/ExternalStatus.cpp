@@ -167,8 +167,20 @@ void FontsAppMessageManager::addExtProcessRequest(const std::string& requestId,
                seq != extProcessRequestSequence.end() && seq->second == item.second;
     };
 
-    if (extProcessRequests.count(requestId) == 0 &&
-        extProcessRequests.size() >= kMaxExtProcessRequests) {
+    // Every requester is answered exactly once: the one a new request under its id replaces
+    // is answered failure now, since the engine's answer will go to the new one.
+    const auto replaced = extProcessRequests.find(requestId);
+    if (replaced != extProcessRequests.end()) {
+        FP_LOG(30, kComponent, "",
+               "A new request of another program replaces the pending one under %s: answering it",
+               requestId.c_str());
+        const ExtProcessInfo old = replaced->second;
+        extProcessRequests.erase(replaced);
+        extProcessRequestSequence.erase(requestId);
+        setGlyphoraFontsSyncStatusResponeHandler(false, requestId, old.requestMessage);
+    }
+
+    if (extProcessRequests.size() >= kMaxExtProcessRequests) {
         while (!extProcessRequestOrder.empty() && !isCurrent(extProcessRequestOrder.front()))
             extProcessRequestOrder.pop_front();
         if (!extProcessRequestOrder.empty()) {
@@ -181,9 +193,7 @@ void FontsAppMessageManager::addExtProcessRequest(const std::string& requestId,
             const ExtProcessInfo dropped = extProcessRequests[oldest];
             extProcessRequests.erase(oldest);
             extProcessRequestSequence.erase(oldest);
-            const std::string word = "UnknownError";
-            SendToRequester(cmdCntrClient, kChangeAnswer, BuildAnswer(oldest, nullptr, &word),
-                            dropped.requestMessage);
+            setGlyphoraFontsSyncStatusResponeHandler(false, oldest, dropped.requestMessage);
         }
     }
 

@@ -58,15 +58,22 @@ void FontsAppMessageManager::UpdatePreferencesRequest(const std::string& syncSta
     parser.getXMLString(xml);
     if (cmdCntrClient == nullptr) return;
     cmdCntrClient->sendMessageToDravik("drvk.fonts.UpdatePreferencesRequest", xml);
-    // Another program's request is outstanding while it is pending in extProcessRequests.
-    if (isPanelRequestId(requestId)) ++unansweredPanelPrefsRequests[requestId];
+    // The offline-mode request changes nothing: its answer is ignored.
+    if (requestId == kOfflineModeRequestId) return;
+    ++prefsChangesInFlight;
+    ++prefsChangesInFlightById[requestId];
+}
+
+void FontsAppMessageManager::raiseWaitingForSyncEngine() {
+    waitingForSyncEngine.store(true);
+    fontsInfoAskedSinceWaitRaised = false;
 }
 
 void FontsAppMessageManager::showWaitingStateView() {
     FP_LOG(30, kComponent, "", "Showing Waiting State");
     {
         ESKAUtils::CriticalSectionGuard guard(messengerLock);
-        waitingForSyncEngine.store(true);
+        raiseWaitingForSyncEngine();
         panelState.store(Waiting);
         previousPanelState.store(Waiting);
     }
@@ -109,8 +116,9 @@ void FontsAppMessageManager::FontsInfoRequest() {
     if (!StartRequest(parser, "FontsInfoRequest", syncRequestId, root)) return;
     std::string xml;
     parser.getXMLString(xml);
-    if (cmdCntrClient != nullptr)
-        cmdCntrClient->sendMessageToDravik("drvk.fonts.FontsInfoRequest", xml);
+    if (cmdCntrClient == nullptr) return;
+    cmdCntrClient->sendMessageToDravik("drvk.fonts.FontsInfoRequest", xml);
+    fontsInfoAskedSinceWaitRaised = true;
 }
 
 void FontsAppMessageManager::RetryFontSyncRequest(std::map<std::string, std::string>& fonts) {
@@ -165,8 +173,6 @@ void OffOutcome(FontsAppMessageManager& c) {
         SetStates(c, c.defaultFontsSyncForUser.load() == 1 ? StartSync : FontsPanelState::SyncOff);
     ScreenRefresh(c);
     c.defaultFontsSyncForUser.store(9999);
-    // A refused turn-on, or a turn-off before any font info came, leaves the waiting flag up.
-    c.requestFontsInfoIfLeftWaiting();
 }
 
 }  // namespace
@@ -185,9 +191,13 @@ void FontsAppMessageManager::UpdatePreferencesResponse(const std::string& xml) {
         }
     }
 
-    auto unanswered = unansweredPanelPrefsRequests.find(id);
-    if (unanswered != unansweredPanelPrefsRequests.end() && --unanswered->second == 0)
-        unansweredPanelPrefsRequests.erase(unanswered);
+    // An answer without a readable id still answers one request in flight, whichever it is.
+    auto sent = prefsChangesInFlightById.find(id);
+    const bool answersOne = id.empty() || sent != prefsChangesInFlightById.end();
+    if (sent != prefsChangesInFlightById.end() && --sent->second == 0)
+        prefsChangesInFlightById.erase(sent);
+    if (answersOne && prefsChangesInFlight > 0) --prefsChangesInFlight;
+    if (prefsChangesInFlight == 0) prefsChangesInFlightById.clear();
 
     if (id == kOfflineModeRequestId) {
         FP_LOG(30, kComponent, "",
@@ -312,24 +322,23 @@ void FontsAppMessageManager::handleReload() {
         previousPanelState.store(Waiting);
         panelState.store(Waiting);
         mainViewRefreshEnabled.store(true);
-        waitingForSyncEngine.store(true);
+        raiseWaitingForSyncEngine();
     }
     panelVisible = false;
     errorPinShown.store(false);
     updateFontsStateBasedOnPref();
 }
 
-void FontsAppMessageManager::requestFontsInfoIfLeftWaiting() {
-    if (!isSyncOff.load() || !waitingForSyncEngine.load()) return;
+void FontsAppMessageManager::neverWaitForUnaskedFontsInfo() {
+    if (!isSyncOff.load() || !waitingForSyncEngine.load() || fontsInfoAskedSinceWaitRaised) return;
     // Before the start decision, and while the engine is still to answer a change, what comes
     // next decides the screen and asks for font info when it is wanted.
-    if (!syncProcessRunning || !isSignedIn || !userContextReceived || prefsChangeOutstanding())
-        return;
+    if (!syncProcessRunning || !isSignedIn || !userContextReceived || prefsChangeInFlight()) return;
     if (!HasView(*this)) return;
     FP_LOG(30, kComponent, "", "Sync is off and the panel waits: asking for font info once");
     FontsInfoRequest();
 }
 
-bool FontsAppMessageManager::prefsChangeOutstanding() const {
-    return !unansweredPanelPrefsRequests.empty() || !extProcessRequests.empty();
+bool FontsAppMessageManager::prefsChangeInFlight() const {
+    return prefsChangesInFlight != 0;
 }

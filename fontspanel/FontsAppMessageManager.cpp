@@ -205,6 +205,15 @@ int FontsAppMessageManager::initialize(const char* commandLine,
     return 0;
 }
 
+bool FontsAppMessageManager::processMessage(const std::string& message, const std::string& xmlData,
+                                            ProcessMessageOutput& output,
+                                            const MessageObject& messageObject) {
+    const bool handled =
+        ProcessMessageManager::processMessage(message, xmlData, output, messageObject);
+    if (handled) neverWaitForUnaskedFontsInfo();
+    return handled;
+}
+
 FontsPanel::GlobalMessageHandler* FontsAppMessageManager::getGlobalMessageHandler() {
     return globalMessageHandler;
 }

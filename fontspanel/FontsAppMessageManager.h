@@ -70,6 +70,11 @@ public:
     // when none runs. Returns 0.
     int initialize(const char* commandLine, InitializationStructure* initStructure) override;
 
+    // The base class's dispatch, then the rules that must hold after every handled message
+    // (neverWaitForUnaskedFontsInfo). Host thread.
+    bool processMessage(const std::string& message, const std::string& xmlData,
+                        ProcessMessageOutput& output, const MessageObject& messageObject) override;
+
     FontsPanel::GlobalMessageHandler* getGlobalMessageHandler();
     void getLocalConfiguration(PrefsManagerWrapper** wrapperSlot);
     ProcessMessageOutput ShuttingDown(const std::string& xmlData);
@@ -150,12 +155,17 @@ public:
     void updateFontsStateBasedOnPref();
     void handleOfflineMode();
     void handleReload();
-    // Sync off, a view, the start decided, no answer outstanding, yet waiting for font info:
-    // nothing else would ask for it, so FontsInfoRequest once.
-    void requestFontsInfoIfLeftWaiting();
-    // An update-preferences request of the panel's or of another program still awaits the
-    // engine's answer. Unlike awaitingPrefsResponse, closing the view does not forget it.
-    bool prefsChangeOutstanding() const;
+    // Sets waitingForSyncEngine; font info asked before no longer counts for this wait.
+    void raiseWaitingForSyncEngine();
+    // While sync is off the panel never waits for font info it did not ask for: with sync off,
+    // a view, the start decided, waitingForSyncEngine set, no turn-on or turn-off in flight and
+    // no font info asked since the flag was raised, FontsInfoRequest once. Checked after every
+    // handled message, so no road can leave the panel there.
+    void neverWaitForUnaskedFontsInfo();
+    // A turn-on or turn-off, the panel's or another program's, still awaits the engine's
+    // answer. Unlike awaitingPrefsResponse, closing the view does not forget it; the
+    // offline-mode request never counts.
+    bool prefsChangeInFlight() const;
 
     // ---- Host and user-interface messages ----
 
@@ -345,9 +355,16 @@ public:
     std::deque<std::pair<std::string, uint64_t>> extProcessRequestOrder;
     std::map<std::string, uint64_t> extProcessRequestSequence;
     uint64_t nextExtProcessSequence = 0;
-    // The panel's own update-preferences requests sent and not yet answered, by request id.
-    // Those of other programs are the entries of extProcessRequests. Host thread only.
-    std::map<std::string, unsigned> unansweredPanelPrefsRequests;
+    // Turn-on and turn-off requests sent to the engine (the panel's and other programs', not
+    // the offline-mode one) and not yet answered: their number, and how many went under each
+    // id less the answers that carried it. The engine answers each exactly once; an answer
+    // whose id cannot be read answers one of them, so it lowers the number only, and once the
+    // number is zero every id is answered. Host thread only.
+    unsigned prefsChangesInFlight = 0;
+    std::map<std::string, unsigned> prefsChangesInFlightById;
+    // FontsInfoRequest has sent a request since waitingForSyncEngine was last raised. Host
+    // thread only.
+    bool fontsInfoAskedSinceWaitRaised = false;
 
 private:
     FontsAppMessageManager();

@@ -7,6 +7,7 @@
 
 #include "fontspanel/FontsAppMessageManager.h"
 #include "fontspanel/FontsPanel.h"
+#include "fontspanel/GlobalMessageHandler.h"
 #include "frame/Logging.h"
 #include "utils/XMLParser.h"
 
@@ -76,12 +77,15 @@ ProcessMessageOutput FontsAppMessageManager::Init(const MessageObject& message) 
     {
         ESKAUtils::CriticalSectionGuard guard(messengerLock);
         viewInstanceList.insert(instanceId);
+        // Font info that came while no view was open has not been shown: the view opens on the
+        // state it gives, not on a wait it ended, and the pending update renders next cycle.
+        if (uiUpdatePending.load() && getFontsPanelState()) {
+            previousPanelState.store(panelState.load());
+            if (globalMessageHandler != nullptr) globalMessageHandler->raiseUpdateAgain();
+        }
     }
     switchUI();
-    if (FontsInfoWanted(*this))
-        FontsInfoRequest();
-    else
-        requestFontsInfoIfLeftWaiting();
+    if (FontsInfoWanted(*this)) FontsInfoRequest();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -95,10 +99,7 @@ ProcessMessageOutput FontsAppMessageManager::ShowView(const std::string& xmlData
         FP_LOG(30, kComponent, "", "ShowView called with focus on fonts panel");
         panelVisible = true;
         if (errorPinShown.load()) FontsPanel::setPinStatus(false);
-        if (FontsInfoWanted(*this))
-            FontsInfoRequest();
-        else
-            requestFontsInfoIfLeftWaiting();
+        if (FontsInfoWanted(*this)) FontsInfoRequest();
         switchUI();
         sendAsyncMessageToApplet("HomePanel_BL", "1.0", "UpdatePanelsVisitedStatus",
                                  std::string("<TabId>") + "FontsPanel_BL" + "</TabId>");
@@ -130,7 +131,8 @@ ProcessMessageOutput FontsAppMessageManager::dravikTerminated(const std::string&
     syncProcessRunning = false;
     // That engine will never answer the changes other programs asked for, nor the panel's.
     answerPendingExtProcessRequestsFailure();
-    unansweredPanelPrefsRequests.clear();
+    prefsChangesInFlight = 0;
+    prefsChangesInFlightById.clear();
     return ProcessMessageOutput(kSuccess);
 }
 
@@ -185,7 +187,7 @@ ProcessMessageOutput FontsAppMessageManager::SigningOut(const MessageObject& /*m
         panelState.store(Waiting);
         mainViewRefreshEnabled.store(true);
         isSyncOff.store(true);
-        waitingForSyncEngine.store(true);
+        raiseWaitingForSyncEngine();
         suppressErrorPinOnNextResponse = false;
         lastParseResult.store(kParseNone);
         panelVisible = false;
@@ -211,7 +213,7 @@ ProcessMessageOutput FontsAppMessageManager::OnUIQuit(const MessageObject& messa
     previousPanelState.store(Waiting);
     panelState.store(Waiting);
     mainViewRefreshEnabled.store(true);
-    waitingForSyncEngine.store(true);
+    raiseWaitingForSyncEngine();
     lastParseResult.store(kParseNone);
     panelVisible = false;
     errorPinShown.store(false);

@@ -365,10 +365,18 @@ TEST_F(ExternalStatusTest, PendingRequestsAreBounded) {
     c->extProcessRequests.erase("id-0");
     c->addExtProcessRequest("id-0", ChangeRequest("x", "on"), "ON");  // now the newest
     EXPECT_TRUE(SentNamed(kChangeAnswer).empty());
-    c->addExtProcessRequest("id-1", ChangeRequest("x", "off"), "OFF");  // replaces, no drop
-    EXPECT_TRUE(SentNamed(kChangeAnswer).empty());
+    // Replaces: the replaced requester is answered, nothing else is dropped.
+    c->addExtProcessRequest("id-1", ChangeRequest("x", "off", "SVXP"), "OFF");
+    auto replaced = Answers(kChangeAnswer);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].requestId, "id-1");
+    EXPECT_EQ(replaced[0].status, "failure");
+    EXPECT_EQ(replaced[0].errorId, "UnknownError");
+    EXPECT_EQ(c->extProcessRequests.size(), limit);
     EXPECT_EQ(c->extProcessRequests["id-1"].requestedState, "OFF");
+    EXPECT_EQ(c->extProcessRequests["id-1"].requestMessage.sourceID, "SVXP");
 
+    testhost::Reset();
     c->addExtProcessRequest("new-1", ChangeRequest("x", "on", "LIBS"), "ON");
     c->addExtProcessRequest("new-2", ChangeRequest("x", "on", "LIBS"), "ON");
     EXPECT_EQ(c->extProcessRequests.size(), limit);

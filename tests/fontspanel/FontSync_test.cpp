@@ -577,25 +577,24 @@ TEST_F(SyncTest, FontsInfoRequestMakesItsIdOnce) {
 // While sync is off the panel never stays waiting for font info nobody asked for; before the
 // start decision, and while a change awaits the engine's answer, what comes next decides.
 TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
-    enum Outstanding { kNone, kPanels, kProgramsChange };
     struct Case {
         const char* name;
         bool syncOff, waiting, running, signedIn, context;
-        Outstanding outstanding;
+        unsigned inFlight;
         bool view;
+        bool askedSinceRaised;
         bool asks;
     };
     const Case cases[] = {
-        {"left waiting", true, true, true, true, true, kNone, true, true},
-        {"not waiting", true, false, true, true, true, kNone, true, false},
-        {"sync on", false, true, true, true, true, kNone, true, false},
-        {"no sync process", true, true, false, true, true, kNone, true, false},
-        {"not signed in", true, true, true, false, true, kNone, true, false},
-        {"no user context", true, true, true, true, false, kNone, true, false},
-        {"the panel's change outstanding", true, true, true, true, true, kPanels, true, false},
-        {"another program's change outstanding", true, true, true, true, true, kProgramsChange,
-         true, false},
-        {"no view", true, true, true, true, true, kNone, false, false},
+        {"left waiting", true, true, true, true, true, 0, true, false, true},
+        {"not waiting", true, false, true, true, true, 0, true, false, false},
+        {"sync on", false, true, true, true, true, 0, true, false, false},
+        {"no sync process", true, true, false, true, true, 0, true, false, false},
+        {"not signed in", true, true, true, false, true, 0, true, false, false},
+        {"no user context", true, true, true, true, false, 0, true, false, false},
+        {"a change in flight", true, true, true, true, true, 1, true, false, false},
+        {"no view", true, true, true, true, true, 0, false, false, false},
+        {"already asked for this wait", true, true, true, true, true, 0, true, true, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -606,46 +605,90 @@ TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
         }
         if (k.view) AddView();
         c->isSyncOff = k.syncOff;
+        c->raiseWaitingForSyncEngine();
         c->waitingForSyncEngine = k.waiting;
+        c->fontsInfoAskedSinceWaitRaised = k.askedSinceRaised;
         c->syncProcessRunning = k.running;
         c->isSignedIn = k.signedIn;
         c->userContextReceived = k.context;
-        c->unansweredPanelPrefsRequests.clear();
-        c->extProcessRequests.clear();
-        if (k.outstanding == kPanels) c->unansweredPanelPrefsRequests[kOn] = 1;
-        if (k.outstanding == kProgramsChange) c->extProcessRequests["libs-1"].requestedState = "ON";
+        c->prefsChangesInFlight = k.inFlight;
         // What "OnUIQuit" does to it changes nothing.
         c->awaitingPrefsResponse = false;
-        c->requestFontsInfoIfLeftWaiting();
+        c->neverWaitForUnaskedFontsInfo();
+        c->neverWaitForUnaskedFontsInfo();  // once per wait
         EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), k.asks ? 1u : 0u);
         EXPECT_EQ(CountLog("Sync is off and the panel waits: asking for font info once"),
                   k.asks ? 1 : 0);
         EXPECT_EQ(c->waitingForSyncEngine.load(), k.waiting);  // the answer clears it
     }
-    c->extProcessRequests.clear();
+    c->prefsChangesInFlight = 0;
 }
 
-// The panel's requests count as outstanding until the engine answers each: two turn-offs, one
-// answer, one still awaited; the sync process ending forgets them all.
-TEST_F(SyncTest, ThePanelsRequestsStayOutstandingUntilEachIsAnswered) {
+// Raising the flag again makes font info asked before count no more; any request the panel
+// sends counts as asked.
+TEST_F(SyncTest, EveryRaiseOfTheWaitingFlagWantsItsOwnRequest) {
+    AddView();
     c->syncProcessRunning = true;
+    c->isSignedIn = true;
+    c->userContextReceived = true;
+    c->FontsInfoRequest();
+    EXPECT_TRUE(c->fontsInfoAskedSinceWaitRaised);
+    c->neverWaitForUnaskedFontsInfo();
+    EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), 1u);
+
+    MessageObject quit;
+    quit.message = "OnUIQuit";
+    quit.xmlData = "another view";
+    c->OnUIQuit(quit);
+    EXPECT_FALSE(c->fontsInfoAskedSinceWaitRaised);
+    c->neverWaitForUnaskedFontsInfo();
+    EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), 2u);
+    c->showWaitingStateView();
+    EXPECT_FALSE(c->fontsInfoAskedSinceWaitRaised);
+}
+
+// The panel's requests count as in flight until the engine answers each: two turn-offs, one
+// answer, one still awaited; the offline-mode request never counts; an answer whose id cannot
+// be read answers one request; the sync process ending forgets them all.
+TEST_F(SyncTest, ThePanelsRequestsStayInFlightUntilEachIsAnswered) {
+    c->syncProcessRunning = true;
+    c->handleOfflineMode();
+    EXPECT_FALSE(c->prefsChangeInFlight());
     c->SyncOff();
     c->SyncOff();
-    EXPECT_TRUE(c->prefsChangeOutstanding());
+    EXPECT_TRUE(c->prefsChangeInFlight());
     c->UpdatePreferencesResponse(Answer(kOff, "success"));
-    EXPECT_TRUE(c->prefsChangeOutstanding());
+    EXPECT_TRUE(c->prefsChangeInFlight());
     c->UpdatePreferencesResponse(Answer("unknown-id", "success"));
-    EXPECT_TRUE(c->prefsChangeOutstanding());
+    c->UpdatePreferencesResponse(Answer(kOffline, "success"));
+    EXPECT_TRUE(c->prefsChangeInFlight());
     c->UpdatePreferencesResponse(Answer(kOff, "success"));
-    EXPECT_FALSE(c->prefsChangeOutstanding());
+    EXPECT_FALSE(c->prefsChangeInFlight());
+
+    const char* const unreadable[] = {
+        "garbage", "", "<response><status>success</status></response>", "<response/>",
+        "<response><requestId></requestId><status>failure</status></response>"};
+    for (const char* answer : unreadable) {
+        SCOPED_TRACE(answer);
+        c->SyncOn();
+        c->SyncOff();
+        c->UpdatePreferencesResponse(answer);
+        EXPECT_TRUE(c->prefsChangeInFlight());
+        c->UpdatePreferencesResponse(Answer(kOn, "failure"));
+        EXPECT_FALSE(c->prefsChangeInFlight());
+        EXPECT_TRUE(c->prefsChangesInFlightById.empty());
+        // The answer that came later than the one that could not be read.
+        c->UpdatePreferencesResponse(Answer(kOff, "success"));
+        EXPECT_FALSE(c->prefsChangeInFlight());
+    }
 
     c->SyncOn();
     c->dravikTerminated("");
-    EXPECT_FALSE(c->prefsChangeOutstanding());
+    EXPECT_FALSE(c->prefsChangeInFlight());
 }
 
-// A refused turn-on after the start decision: the answer asks for font info once, and that
-// font info shows the sync-off screen.
+// A refused turn-on after the start decision: the rule checked after the answer asks for font
+// info once, and that font info shows the sync-off screen.
 TEST_F(SyncTest, RefusedTurnOnAfterTheStartAsksForFontInfoOnce) {
     AddView();
     c->syncProcessRunning = true;
@@ -654,6 +697,7 @@ TEST_F(SyncTest, RefusedTurnOnAfterTheStartAsksForFontInfoOnce) {
     c->SyncOn();
     testhost::Reset();
     c->UpdatePreferencesResponse(Answer(kOn, "failure"));
+    c->neverWaitForUnaskedFontsInfo();
     EXPECT_EQ(Screens(), (std::vector<std::string>{"WaitingScreen"}));
     EXPECT_EQ(SentNamed("drvk.fonts.FontsInfoRequest").size(), 1u);
 

@@ -218,6 +218,9 @@ protected:
         c->lastClickedFontFamilyURL.clear();
         c->lastSSOURL.clear();
         c->extProcessRequests.clear();
+        c->prefsChangesInFlight = 0;
+        c->prefsChangesInFlightById.clear();
+        c->fontsInfoAskedSinceWaitRaised = false;
     }
 
     FontsFamilyList::FamilyMap& families() { return FontsFamilyList::GetInstance()->fontFamilyMap; }

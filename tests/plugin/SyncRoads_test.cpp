@@ -170,25 +170,30 @@ TEST_F(SyncRoadTest, NotificationSettingsFromTheTab) {
 }
 
 // Answers the panel cannot use: each is taken as a failure with no known id and changes
-// nothing; the reply is "Success" all the same.
+// nothing; the reply is "Success" all the same. The first still answers the turn-on in flight,
+// so the panel, waiting with sync off, asks for font info once.
 TEST_F(SyncRoadTest, UnusableEngineAnswers) {
     host.engine().setPreferencesAnswer(fakehost::FakeSyncEngine::PreferencesAnswer::Silent);
     startSignedIn();
     ASSERT_EQ(preferenceRequestsSince(0), (Requests{{"ON", kOfflineId}, {"ON", kSyncOnId}}));
-    const char* const answers[] = {
-        "not xml <",
-        "<response/>",
-        "<response><requestId>someone-else</requestId><status>success</status></response>",
-        "<other><requestId>1111-9831-5716-1234</requestId><status>success</status></other>",
+    host.engine().setAnswering(false);  // the font info asked for stays unanswered
+    const struct {
+        const char* answer;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"not xml <", {"drvk.fonts.FontsInfoRequest"}},
+        {"<response/>", {}},
+        {"<response><requestId>someone-else</requestId><status>success</status></response>", {}},
+        {"<other><requestId>1111-9831-5716-1234</requestId><status>success</status></other>", {}},
     };
-    for (const char* answer : answers) {
-        SCOPED_TRACE(answer);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.answer);
         const size_t mark = host.sentCount();
-        host.queue(host.fromCommandCenter("korv.fonts.UpdatePreferencesResponse", answer));
+        host.queue(host.fromCommandCenter("korv.fonts.UpdatePreferencesResponse", k.answer));
         std::vector<fakehost::PluginReply> replies = host.deliverQueued();
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0].text, "Success");
-        EXPECT_TRUE(sentSince(mark).empty()) << host.transcript(mark);
+        EXPECT_EQ(namesSince(mark), k.sent) << host.transcript(mark);
     }
     EXPECT_FALSE(host.preference(kFonts, "fontSync").has_value());
     deliver(host.message("ShuttingDown"));

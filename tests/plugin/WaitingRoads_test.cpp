@@ -76,26 +76,32 @@ TEST_F(WaitingRoadTest, AnotherViewWhileSyncIsOffAsksNothing) {
     deliver(host.message("ShuttingDown"));
 }
 
-// Two views; one closes and the other is shown again: "ShowView" asks once.
+// Two views; one closes, which resets the state to waiting while the other stays: the panel
+// asks once at once, and the view shown again asks no more.
 TEST_F(WaitingRoadTest, ViewShownAgainWhileSyncIsOffShowsTheSyncOffScreen) {
     startWithSyncOff();
     deliver(host.fromUI("Init", InitData("FontsPanel_UI-2"), "FontsPanel_UI-2"));
-    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-2", "FontsPanel_UI-2"), "0");
     const size_t mark = host.sentCount();
+    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-2", "FontsPanel_UI-2"), "0");
+    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
     deliver(host.message("ShowView", "<data><isvisible>1</isvisible></data>"));
     EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
-    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+    EXPECT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
     expectSyncOffScreenAfterTheAnswer(mark);
     deliver(host.message("ShuttingDown"));
 }
 
 // Sync is turned on at the start, then off from the preferences before any font info came:
-// the engine had not answered the fonts-info request. The off answer asks once more.
+// the engine has not yet answered the fonts-info request that the turn-on asked. The off
+// answer asks nothing more: that request is still to be answered, and its answer brings the
+// sync-off screen.
 TEST_F(WaitingRoadTest, TurnedOffFromThePreferencesBeforeAnyFontInfo) {
     startSignedIn();
     host.engine().setAnswering(false);  // from here the engine answers nothing by itself
     host.deliverQueued();               // the offline-mode and turn-on answers
-    ASSERT_EQ(host.sentNamed(kFontsInfoRequest).size(), 1u);  // asked, never answered
+    ASSERT_EQ(host.sentNamed(kFontsInfoRequest).size(), 1u);  // asked, not yet answered
+    const std::string requestId =
+        Value(host.sentNamed(kFontsInfoRequest)[0].message.xmlData, "/request/requestId");
     deliver(host.message("HandlePrefMessagesFromUI",
                          "<data><UserAction>SyncOn</UserAction><Value>false</Value></data>"));
     ASSERT_EQ(preferenceRequestsSince(0).back(),
@@ -109,7 +115,10 @@ TEST_F(WaitingRoadTest, TurnedOffFromThePreferencesBeforeAnyFontInfo) {
     host.deliverQueued();
     EXPECT_EQ(host.preference("com.vantor.kor.fonts", "fontSync"),
               std::optional<std::string>("OFF"));
-    ASSERT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u) << host.transcript(mark);
+    host.queue(host.fromCommandCenter(
+        "korv.fonts.FontsInfoResponse",
+        fakehost::FakeSyncEngine::FontsInfoResponse(requestId, host.engine().fontsInfo())));
     expectSyncOffScreenAfterTheAnswer(mark);
     deliver(host.message("ShuttingDown"));
 }
