@@ -76,10 +76,11 @@ ProcessMessageOutput FontsAppMessageManager::Init(const MessageObject& message) 
 
     {
         ESKAUtils::CriticalSectionGuard guard(messengerLock);
+        const bool firstView = viewInstanceList.empty();
         viewInstanceList.insert(instanceId);
         // Font info that came while no view was open has not been shown: the view opens on the
         // state it gives, not on a wait it ended, and the pending update renders next cycle.
-        if (uiUpdatePending.load() && getFontsPanelState()) {
+        if (firstView && uiUpdatePending.load() && getFontsPanelState()) {
             previousPanelState.store(panelState.load());
             if (globalMessageHandler != nullptr) globalMessageHandler->raiseUpdateAgain();
         }
