@@ -436,59 +436,72 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnreadableAnswerTest,
 
 // ---- Font info while no view is open
 
-// Sync is off and the only view closed; font info comes before the view opens again, or after.
-// A view never opens on a wait that font info has already ended.
-TEST_F(WaitingRoadTest, PushWhileNoViewIsOpenShowsTheSyncOffScreenOnInit) {
-    startWithSyncOff();
-    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
-    pushFontsInfo();
-    const size_t mark = host.sentCount();
-    deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
-    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"SyncOffScreen"});
-    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u) << host.transcript(mark);
-    deliver(host.message("ShuttingDown"));
+// After a refused turn-on the panel waits with sync off and has asked for font info; the view
+// closes. Font info (a push, or the answer to that request) comes before the view opens again:
+// the view opens on the sync-off screen, not on a wait that font info has already ended. It
+// comes after: the closed view raised the wait again, so the new view asks once, and the font
+// info brings the sync-off screen. The control: the view stays open.
+struct NoViewCase {
+    std::string name;
+    bool push;     // else the answer to the panel's request
+    int timing;    // kBeforeInit, kAfterInit, kViewOpen
+};
+enum { kBeforeInit, kAfterInit, kViewOpen };
+
+void PrintTo(const NoViewCase& k, std::ostream* os) {
+    *os << k.name;
 }
 
-TEST_F(WaitingRoadTest, AnswerWhileNoViewIsOpenShowsTheSyncOffScreenOnInit) {
+class FontInfoWhileNoViewTest : public WaitingRoadTest,
+                                public ::testing::WithParamInterface<NoViewCase> {
+protected:
+    void fontInfo() {
+        if (GetParam().push)
+            pushFontsInfo();
+        else
+            answerFontsInfo();
+    }
+};
+
+TEST_P(FontInfoWhileNoViewTest, AViewNeverOpensOnAnEndedWait) {
     startWithSyncOff();
     host.engine().setAnswering(false);
     refusedTurnOn();
-    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
-    answerFontsInfo();
-    const size_t mark = host.sentCount();
-    deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
-    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"SyncOffScreen"});
-    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u) << host.transcript(mark);
+    const int timing = GetParam().timing;
+    if (timing == kViewOpen) {
+        const size_t mark = host.sentCount();
+        fontInfo();
+        ASSERT_TRUE(waitForScreen("SyncOffScreen", mark)) << host.transcript(mark);
+        EXPECT_EQ(fontsInfoRequestsSince(mark), 0u);
+    } else if (timing == kBeforeInit) {
+        deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
+        fontInfo();
+        const size_t mark = host.sentCount();
+        deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
+        EXPECT_EQ(screensSince(mark), std::vector<std::string>{"SyncOffScreen"});
+        EXPECT_EQ(fontsInfoRequestsSince(mark), 0u) << host.transcript(mark);
+    } else {
+        deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
+        const size_t mark = host.sentCount();
+        deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
+        EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
+        EXPECT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
+        const size_t answered = host.sentCount();
+        fontInfo();
+        ASSERT_TRUE(waitForScreen("SyncOffScreen", answered)) << host.transcript(answered);
+    }
     deliver(host.message("ShuttingDown"));
 }
 
-// The answer comes only after the view opened again: the closed view raised the wait again, so
-// the new view asks once, and the answers bring the sync-off screen.
-TEST_F(WaitingRoadTest, AnswerAfterTheViewOpenedAgainAsksOnceMore) {
-    startWithSyncOff();
-    host.engine().setAnswering(false);
-    refusedTurnOn();
-    deliver(host.fromUI("OnUIQuit", "FontsPanel_UI-1"), "0");
-    const size_t mark = host.sentCount();
-    deliver(host.fromUI("Init", InitData("FontsPanel_UI-1")));
-    EXPECT_EQ(screensSince(mark), std::vector<std::string>{"WaitingScreen"});
-    EXPECT_EQ(fontsInfoRequestsSince(mark), 1u) << host.transcript(mark);
-    answerFontsInfo();
-    expectSyncOffScreenAfterAnsweringFontsInfo();
-    deliver(host.message("ShuttingDown"));
-}
-
-// The control: with the view open the push's update shows the screen.
-TEST_F(WaitingRoadTest, PushWithTheViewOpenShowsTheSyncOffScreen) {
-    startWithSyncOff();
-    host.engine().setAnswering(false);
-    refusedTurnOn();
-    const size_t mark = host.sentCount();
-    pushFontsInfo();
-    ASSERT_TRUE(waitForScreen("SyncOffScreen", mark)) << host.transcript(mark);
-    EXPECT_EQ(fontsInfoRequestsSince(mark), 0u);
-    deliver(host.message("ShuttingDown"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontInfoWhileNoViewTest,
+    ::testing::Values(NoViewCase{"PushBeforeInit", true, kBeforeInit},
+                      NoViewCase{"AnswerBeforeInit", false, kBeforeInit},
+                      NoViewCase{"PushAfterInit", true, kAfterInit},
+                      NoViewCase{"AnswerAfterInit", false, kAfterInit},
+                      NoViewCase{"PushWithTheViewOpen", true, kViewOpen},
+                      NoViewCase{"AnswerWithTheViewOpen", false, kViewOpen}),
+    [](const ::testing::TestParamInfo<NoViewCase>& info) { return info.param.name; });
 
 // With sync on the same holds: the view opens on the synced screen the push gave.
 TEST_F(WaitingRoadTest, PushWhileNoViewIsOpenShowsTheSyncedScreenOnInit) {
