@@ -19,7 +19,9 @@ function(fontspanel_folder_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# One test program per test folder; ctest runs each case in a process of its own.
+# One test program per test folder; ctest runs each case in a process of its own. The timeout of
+# a case stays well above the in-test guards against a hang (a minute each) and above the
+# longest case (StressRoad, 40 s alone under ThreadSanitizer) on a machine busy with other work.
 function(fontspanel_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -30,5 +32,5 @@ function(fontspanel_test_folder name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     FONTSPANEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fontspanel/FontsPanel.h"
@@ -38,11 +37,7 @@ protected:
 
     // Waits for a log line from the update thread.
     bool waitForLog(const std::string& text, int count = 1) {
-        for (int i = 0; i < 1000; ++i) {
-            if (CountLog(text) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return paneltest::WaitUntil([&] { return CountLog(text) >= count; });
     }
 
     int logIndex(const std::string& text) {
@@ -290,15 +285,26 @@ TEST_F(PanelStatesTest, AfterARetryTheThreadBacksOffThenApplies) {
 }
 
 TEST_F(PanelStatesTest, CloseThreadEndsTheSleepAndCanBeRepeated) {
-    // The real period: a stop must not wait for the sleep to end.
+    // A stop must not wait for the sleep to end. The periods are long and the measure starts
+    // before the thread does: a stop that waited would take the whole period.
+    useLongPeriods();
+    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());
     c->globalMessageHandler->closeThread();
     c->globalMessageHandler->closeThread();
+    EXPECT_LT(paneltest::Milliseconds(std::chrono::steady_clock::now() - start),
+              paneltest::Milliseconds(paneltest::kLongPeriod));
     EXPECT_EQ(c->globalMessageHandler->threadState.load(),
               FontsPanel::GlobalMessageHandler::kNotRunning);
-    // Stopped, it can be started again.
+    // Stopped, it can be started again; this time the stop surely comes during a sleep (the
+    // one after a retry, whose line the thread logs first).
+    c->mainViewRefreshEnabled = false;
+    start = std::chrono::steady_clock::now();
     ASSERT_TRUE(c->globalMessageHandler->initMessageHandler());
+    ASSERT_TRUE(waitForLog("Before Retry Sleep"));
     c->globalMessageHandler->closeThread();
+    EXPECT_LT(paneltest::Milliseconds(std::chrono::steady_clock::now() - start),
+              paneltest::Milliseconds(paneltest::kLongPeriod));
     EXPECT_EQ(CountLog("GlobalMessageHandler: Update"), 0);
 }
 
@@ -306,11 +312,14 @@ TEST_F(PanelStatesTest, StopRequestedBeforeTheThreadRuns) {
     FontsPanel::GlobalMessageHandler* handler = c->globalMessageHandler;
     // A stop that lands between the start and the body's first instruction: the body must not
     // overwrite it and must end without a cycle.
+    // With long periods a cycle would take the whole period.
+    useLongPeriods();
     handler->threadState = FontsPanel::GlobalMessageHandler::kStopRequested;
     handler->isUpdateRequired = true;
     const auto start = std::chrono::steady_clock::now();
     FontsPanel::GlobalMessageHandler::updateUISpawnProc(handler);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(paneltest::Milliseconds(std::chrono::steady_clock::now() - start),
+              paneltest::Milliseconds(paneltest::kLongPeriod));
     EXPECT_EQ(handler->threadState.load(), FontsPanel::GlobalMessageHandler::kNotRunning);
     EXPECT_EQ(CountLog("GlobalMessageHandler: Update"), 0);
 

@@ -26,6 +26,29 @@
 
 namespace paneltest {
 
+// A wait for something that must happen only guards against a hang: a minute, far beyond what a
+// sanitizer build on a loaded machine needs.
+constexpr std::chrono::seconds kHangGuard{60};
+// An update period no test waits for. A check that the thread stops "at once" measures against
+// it: a stop that waited for the sleep takes the whole period, a busy machine nothing near it.
+constexpr std::chrono::seconds kLongPeriod{30};
+
+// A duration in whole milliseconds, for readable failures.
+template <typename Duration>
+long long Milliseconds(Duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// Waits until `done` holds; false when it did not within kHangGuard.
+inline bool WaitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Computes a reply from a sent message; nullopt falls back to the recording host's table.
 using Responder = std::function<std::optional<std::string>(const testhost::SentMessage&)>;
 
@@ -93,10 +116,14 @@ inline std::optional<std::string> DefaultTexts(const testhost::SentMessage& m) {
     // The reply document, with the text escaped as a serialiser would.
     std::string escaped;
     for (char c : text) {
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
-        else escaped += c;
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
     }
     return "<localizedData><data>" + escaped + "</data></localizedData>";
 }
@@ -104,7 +131,9 @@ inline std::optional<std::string> DefaultTexts(const testhost::SentMessage& m) {
 // ---- Locks ----
 
 // Tells whether a lock is free at the moment of the call: another thread takes it. While the
-// caller holds it that thread waits, and join() waits for it after the lock is released.
+// caller holds it that thread waits, and join() waits for it after the lock is released. A lock
+// the caller holds stays held while it waits here, so the wait only guards against a hang: a
+// slow start of the other thread never reads as a held lock.
 class LockProbe {
 public:
     explicit LockProbe(ESKAUtils::NativeCriticalSection& lock) : lock_(lock) {}
@@ -119,7 +148,7 @@ public:
             ESKAUtils::CriticalSectionGuard guard(lock_);
             taken->set_value();
         });
-        return done.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
+        return done.wait_for(kHangGuard) == std::future_status::ready;
     }
 
     void join() {
@@ -179,8 +208,8 @@ protected:
 
     void TearDown() override {
         c->globalMessageHandler->closeThread();
-        FontsAppMessageManager::setUpdatePeriodsForTesting(FontsAppMessageManager::kUpdatePeriod,
-                                                           FontsAppMessageManager::kRetryUpdatePeriod);
+        FontsAppMessageManager::setUpdatePeriodsForTesting(
+            FontsAppMessageManager::kUpdatePeriod, FontsAppMessageManager::kRetryUpdatePeriod);
         CurrentResponder() = nullptr;
     }
 
@@ -224,6 +253,11 @@ protected:
     }
 
     FontsFamilyList::FamilyMap& families() { return FontsFamilyList::GetInstance()->fontFamilyMap; }
+
+    // Both of the update thread's periods kLongPeriod (TearDown restores them).
+    void useLongPeriods() {
+        FontsAppMessageManager::setUpdatePeriodsForTesting(kLongPeriod, kLongPeriod);
+    }
 
     // What the update thread needs to render, with short periods: one view, the interface
     // initialised, sync on. The thread is not started.

@@ -2,9 +2,7 @@
 // the synced screen, whatever came with it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fontspanel/PanelTestSupport.h"
@@ -48,14 +46,10 @@ protected:
         }
     }
 
-    // Waits (at most a few seconds) until `count` synced screens were sent.
+    // Waits until `count` synced screens were sent (the limit only guards against a hang).
     bool waitForPayloads(size_t count) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            if (SentNamed("UPDATE_SYNCED_SCREEN").size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return paneltest::WaitUntil(
+            [count] { return SentNamed("UPDATE_SYNCED_SCREEN").size() >= count; });
     }
 
     // The panel on its synced screen with one active font, the thread running fast.

@@ -745,6 +745,7 @@ const char* FakeHost::onSend(MessageStruct* structure, FreeFunction* freeOut) {
 void FakeHost::onLog(int level, const char* module, const char* component, const char* text1,
                      const char* text2, std::string text) {
     LogLine line;
+    line.time = std::chrono::steady_clock::now();
     line.level = level;
     line.module = OrEmpty(module);
     line.component = OrEmpty(component);

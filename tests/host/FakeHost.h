@@ -32,6 +32,11 @@
 
 namespace fakehost {
 
+// How long the waiting helpers wait by default: a guard against a hang only, far longer than the
+// update thread's cycle even in a sanitizer build on a loaded machine. A wait whose record comes
+// returns as soon as it is there.
+constexpr std::chrono::milliseconds kHangGuard{std::chrono::minutes(1)};
+
 // The command-line arguments of initialize. A field left unset is not written at all.
 struct Arguments {
     std::optional<std::string> appletID = "FontsPanel_BL";
@@ -88,6 +93,9 @@ struct LogLine {
     int thread = 1;
     int level = 0;
     std::string module, component, text1, text2, text;
+    // Taken while the plug-in's log call is under way: what the plug-in does after the line
+    // starts no earlier than this.
+    std::chrono::steady_clock::time_point time{};
 };
 
 struct Event {
@@ -237,13 +245,17 @@ public:
     size_t badFrees() const;                // frees of texts the host did not hand out
 
     // --- waiting for the update thread. The predicate runs under the host's lock and must not
-    // call the host. `from` skips earlier records.
+    // call the host. `from` skips earlier records. A wait for something that must come takes
+    // kHangGuard; a shorter timeout only suits a check that something does not come.
     std::optional<SentMessage> waitForSent(const std::function<bool(const SentMessage&)>& match,
-                                           std::chrono::milliseconds timeout, size_t from = 0);
+                                           std::chrono::milliseconds timeout = kHangGuard,
+                                           size_t from = 0);
     std::optional<SentMessage> waitForSent(const std::string& name,
-                                           std::chrono::milliseconds timeout, size_t from = 0);
+                                           std::chrono::milliseconds timeout = kHangGuard,
+                                           size_t from = 0);
     std::optional<LogLine> waitForLog(const std::function<bool(const LogLine&)>& match,
-                                      std::chrono::milliseconds timeout, size_t from = 0);
+                                      std::chrono::milliseconds timeout = kHangGuard,
+                                      size_t from = 0);
 
     // --- printing
     std::string transcript(size_t from = 0, const PrintOptions& options = {}) const;

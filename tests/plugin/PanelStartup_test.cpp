@@ -30,6 +30,22 @@ const char* const kPush =
     "<push><font><id>f1</id><status>downloading</status><properties><familyName>Arial"
     "</familyName><fullName>Arial Regular</fullName></properties></font></push>";
 
+// A font that failed, and the user's click on its family's retry button.
+const char* const kFailedPush =
+    "<push><font><id>f9</id><status>downloadFailed</status><properties><familyName>Didot"
+    "</familyName><fullName>Didot Regular</fullName></properties></font></push>";
+const char* const kRetryClick =
+    "<propertyChange><propertyID>handleRetryButtonClick</propertyID><data><applet>"
+    "<CommandLineArguments><familyName>Didot</familyName></CommandLineArguments></applet>"
+    "</data></propertyChange>";
+// The update thread's sleep in the cycle after a retry.
+constexpr std::chrono::seconds kRetrySleep{4};
+
+template <typename Duration>
+long long Milliseconds(Duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
 class PanelStartupTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host.load(FONTSPANEL_PLUGIN)) << host.lastError(); }
@@ -95,14 +111,25 @@ TEST_F(PanelStartupTest, InitializeSendsItsFourAnnouncementsInOrder) {
 
 TEST_F(PanelStartupTest, ShuttingDownReturnsAtOnceAndAgain) {
     ASSERT_EQ(host.initialize(), 0);
+    // A stop must not wait for the thread's sleep to end. The longest sleep the plug-in takes
+    // is the one after a retry, so the stops come while the thread sleeps it. Measured from the
+    // line the thread logs before the sleep, a stop that waited shows the whole sleep however
+    // late the host delivers it, and a stop that does not has the whole sleep as its margin.
+    ASSERT_EQ(host.deliver(host.fromCommandCenter("korv.fonts.FontsInfoPush", kFailedPush)).text,
+              "Success");
+    const size_t from = host.logCount();
+    ASSERT_EQ(host.deliver(host.message("HandleMessagesFromUI", kRetryClick)).text, "Success");
+    ASSERT_TRUE(host.logged("Retrying Syncing of fonts"));
+    const auto sleeping =
+        host.waitForLog([](const fakehost::LogLine& l) { return l.text == "Before Retry Sleep"; },
+                        fakehost::kHangGuard, from);
+    ASSERT_TRUE(sleeping);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const auto start = std::chrono::steady_clock::now();
         const auto reply = host.deliver(host.message("ShuttingDown"));
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto returned = std::chrono::steady_clock::now();
         EXPECT_EQ(reply.text, "Success");
-        // The thread sleeps a second per cycle; a stop must not wait for the sleep to end.
-        EXPECT_LT(elapsed, std::chrono::seconds(1));
+        EXPECT_LT(Milliseconds(returned - sleeping->time), Milliseconds(kRetrySleep));
     }
     // Handlers stay after the stop.
     EXPECT_EQ(host.deliver(host.fromCommandCenter("korv.fonts.FontsInfoPush", kPush)).text,
@@ -114,8 +141,7 @@ TEST_F(PanelStartupTest, UnloadWithoutShuttingDownDoesNotCrash) {
     host.deliver(host.fromCommandCenter("korv.fonts.FontsInfoPush", kPush));
     // Let the thread run one cycle with the update, then unload it in the middle of the next.
     ASSERT_TRUE(host.waitForLog(
-        [](const fakehost::LogLine& l) { return l.text == "GlobalMessageHandler: Update"; },
-        std::chrono::seconds(10)));
+        [](const fakehost::LogLine& l) { return l.text == "GlobalMessageHandler: Update"; }));
     EXPECT_EQ(host.unload(), 0);
     EXPECT_FALSE(host.loaded());
 }
@@ -161,7 +187,7 @@ TEST_F(PanelStartupTest, UpdateThreadPicksUpFontInfo) {
     host.deliver(host.fromCommandCenter("korv.fonts.FontsInfoPush", kPush));
     EXPECT_TRUE(host.waitForLog(
         [](const fakehost::LogLine& l) { return l.text == "GlobalMessageHandler: Update"; },
-        std::chrono::seconds(10), from));
+        fakehost::kHangGuard, from));
     // No view yet: the update waits and nothing goes to the user interface.
     EXPECT_TRUE(host.sentNamed("UPDATE_SYNCED_SCREEN").empty());
     EXPECT_TRUE(host.sentNamed("SWITCH_SCREEN").empty());

@@ -21,10 +21,10 @@ int ThreadCount() {
     return count;
 }
 
-// Waits a few seconds at most for the process to hold `expected` threads (a joined thread
-// leaves the task list a moment after its join); the count at the end.
+// Waits for the process to hold `expected` threads (a joined thread leaves the task list a
+// moment after its join); the count at the end. The limit only guards against a hang.
 int ThreadCountSettlingAt(int expected) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + kWait;
     int count = ThreadCount();
     while (count != expected && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -18,8 +18,9 @@ namespace road {
 using fakehost::FakeHost;
 using fakehost::Message;
 
-// Long enough for a slow sanitizer build; the update thread's period is one second.
-constexpr std::chrono::milliseconds kWait{15000};
+// A wait for what the update thread sends (its period is one second) only guards against a
+// hang: a minute, so that neither a sanitizer build nor a loaded machine comes close.
+constexpr std::chrono::milliseconds kWait = fakehost::kHangGuard;
 
 const char* const kSyncOnId = "1111-9831-5716-1234";
 const char* const kSyncOffId = "0000-5716-9831-4321";

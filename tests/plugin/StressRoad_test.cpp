@@ -55,7 +55,8 @@ void SignInAndShow(FakeHost& host) {
 }
 
 // Delivers font info, sign-out and sign-in in turn until the update thread starts a cycle that
-// renders; false when none came.
+// renders; false when none came within a minute (a guard against a hang: the thread's period is
+// one second).
 bool BusyUntilRendering(FakeHost& host, int round) {
     const std::string response =
         FakeSyncEngine::FontsInfoResponse("stress", FontsInfo(round, "activated"));
@@ -67,7 +68,7 @@ bool BusyUntilRendering(FakeHost& host, int round) {
     auto rendering = [](const fakehost::LogLine& l) {
         return l.text == "GlobalMessageHandler: Update";
     };
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + fakehost::kHangGuard;
     for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
         switch (step % 6) {
             case 0:

@@ -68,7 +68,8 @@ TEST_P(UpdateCycleRoadTest, AFontThatStartsToSyncIsRendered) {
     ASSERT_NO_FATAL_FAILURE(startSynced());
 
     // Right after a pass the thread sleeps a whole period: both messages land before the next.
-    // A host slow enough to let a pass in between tries again from the font active.
+    // A host slow enough to let a pass in between tries again from the font active, until a
+    // try fits in a period (the limit only guards against a hang).
     const Message readable = host.fromCommandCenter(
         "korv.fonts.FontsInfoPush",
         fakehost::FakeSyncEngine::FontsInfoPush(FontWithStatus("downloading")));
@@ -78,8 +79,10 @@ TEST_P(UpdateCycleRoadTest, AFontThatStartsToSyncIsRendered) {
     const Message empty = emptyMessage(c.empty);
     std::optional<fakehost::SentMessage> payload;
     size_t mark = 0;
-    for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 5) << "a pass came between the two messages every time";
+    const auto giveUp = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < giveUp)
+            << "a pass came between the two messages every time";
         mark = host.sentCount();
         const size_t firstEvent = host.eventCount();
         if (c.order == Order::ReadableFirst) {

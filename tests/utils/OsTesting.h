@@ -134,9 +134,12 @@ inline void WriteScript(const std::string& path, const std::string& body) {
     WriteFile(path, "#!/bin/sh\n" + body + "\n", 0755);
 }
 
+// A wait for something that must happen only guards against a hang: a minute.
+constexpr std::chrono::seconds kHangGuard{60};
+
 // Waits until a detached program has written its file (complete once `done` is in it).
 inline bool WaitForFileWith(const std::string& path, const std::string& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {
         if (ReadFile(path).find(done) != std::string::npos) {
             return true;
@@ -177,7 +180,9 @@ public:
         EXPECT_EQ(rc, 0) << program;
         if (rc != 0) {
             pid_ = -1;
+            return;
         }
+        waitForProgram(program);
     }
     ~Child() {
         if (pid_ > 0 && !reaped_) {
@@ -223,6 +228,23 @@ public:
     }
 
 private:
+    // posix_spawn may return before the child runs the program (valgrind makes it a fork): a
+    // test that looks the child up must find the program, not a copy of the test.
+    void waitForProgram(const std::string& program) {
+        std::error_code error;
+        const std::filesystem::path wanted = std::filesystem::canonical(program, error);
+        const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(exe, unreadable) == wanted || !running()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << program << " did not start";
+    }
+
     pid_t pid_ = -1;
     bool reaped_ = false;
     int endSignal_ = 0;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "utils/NativeCriticalSection.h"
@@ -171,8 +176,10 @@ void SleepUntilCancelled(void* arg) {
     }
 }
 
+// Waits for `flag`; the limit of a minute only guards against a hang.
 bool WaitForFlag(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 6000 && !flag.load(); ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!flag.load() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return flag.load();
@@ -236,15 +243,32 @@ TEST(ThreadProc, NullRecordOrFunctionEndsAtOnce) {
 }
 
 namespace {
-// True when another thread could enter the section within a short while.
+// The scheduler's state of one of this process's threads ('R' running, 'S' asleep, ...).
+char ThreadStateOf(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::string::size_type name = line.rfind(')');  // the name may hold blanks
+    return name == std::string::npos || name + 2 >= line.size() ? '?' : line[name + 2];
+}
+
+// True when another thread enters the section: it has entered once it says so, and it cannot
+// enter once it is asleep in its attempt (the section is all it waits for). The limit of a
+// minute only guards against a hang.
 bool OtherThreadGetsIn(NativeCriticalSection& section, std::atomic<bool>& taken,
                        std::thread& other) {
-    other = std::thread([&] {
+    auto tid = std::make_shared<std::atomic<pid_t>>(0);  // may outlive this call
+    other = std::thread([&section, &taken, tid] {
+        *tid = static_cast<pid_t>(syscall(SYS_gettid));
         section.enter();
         taken = true;
         section.leave();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!taken.load() && std::chrono::steady_clock::now() < giveUp) {
+        if (tid->load() != 0 && ThreadStateOf(tid->load()) == 'S') break;
+        std::this_thread::yield();
+    }
     return taken.load();
 }
 }  // namespace

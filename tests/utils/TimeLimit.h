@@ -1,7 +1,9 @@
 #pragma once
 // Runs a piece of a test in a forked child with a time limit, so that a call that hangs (an
-// open or read that blocks on a named pipe) fails the test in seconds and is killed, instead of
-// holding the test until ctest's timeout or keeping the process from exiting.
+// open or read that blocks on a named pipe) fails the test and is killed, instead of holding
+// the test until ctest's timeout or keeping the process from exiting. The limit only guards
+// against a hang: a body that reads 16 MiB under ThreadSanitizer on a machine busy with other
+// builds takes many seconds, and must still pass. Speed is measured by the benchmarks.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,9 @@
 #include <thread>
 
 namespace timelimit {
+
+// The default limit: a minute. ctest's timeout for one case stays well above it.
+constexpr std::chrono::milliseconds kHangGuard{std::chrono::minutes(1)};
 
 // Failures the running test has recorded so far.
 inline int FailureCount() {
@@ -31,7 +36,7 @@ inline int FailureCount() {
 // the child exit 1, which fails the calling test. A child still running after `limit` is killed.
 // Effects on files are seen by the caller; effects in memory stay in the child.
 inline void RunWithin(const std::function<void()>& body,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds limit = kHangGuard) {
     std::fflush(stdout);
     std::fflush(stderr);
     const int failuresBefore = FailureCount();
