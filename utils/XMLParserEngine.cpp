@@ -114,20 +114,38 @@ bool FastPathsEnabled() {
 
 namespace {
 
+// XML_PARSE_HUGE lifts libxml2's own limits (ten million characters in a text node, its input
+// lookup, name and value lengths), so that a document is read whole, never cut or refused for
+// its size; it also lifts libxml2's checks of entity amplification and of nesting, whose place
+// the bounds below take.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 // Expansion beyond both of these refuses the document.
 constexpr std::size_t kExpansionFactor = 10;
 constexpr std::size_t kExpansionFloor = std::size_t{1} << 20;
+// libxml2's work on entities during the parse (the replacement texts it reads, and copies up
+// through the levels of an attribute value's references) beyond this many times the expansion
+// bound refuses the document while it is parsed, before any of it could be expanded.
+constexpr std::size_t kEntityWorkFactor = 4;
+// The nesting libxml2 allows without XML_PARSE_HUGE: entity references (its depth counter)
+// and parameter entity inputs, and elements.
+constexpr int kMaxEntityDepth = 40;
+constexpr int kMaxElementDepth = 256;
 
-// Per-context handlers: errors stay in the context (never a process-wide handler), and nothing
-// outside the text is ever loaded.
-void IgnoreError(void*, xmlErrorPtr) {}
-xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
-    return nullptr;
+std::size_t ExpansionLimit(std::size_t inputSize) {
+    return std::max(
+        inputSize > SIZE_MAX / kExpansionFactor ? SIZE_MAX : inputSize * kExpansionFactor,
+        kExpansionFloor);
 }
-void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+std::size_t Add(std::size_t a, std::size_t b) {
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+std::size_t Multiply(std::size_t a, std::size_t b) {
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
 
 // Entities whose text a parse puts in place of their references; the others (external ones,
 // never loaded) lose their text, as undeclared ones do.
@@ -136,29 +154,192 @@ bool Expandable(const xmlEntity* ent) {
                               ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
 }
 
-// Adds a reference's name to the list of dropped ones, once.
-void NoteDropped(std::vector<std::string>* dropped, const xmlChar* name) {
-    if (dropped == nullptr || name == nullptr) return;
+// The names of references whose text a parse dropped, each once, in the order met.
+class DroppedNames {
+public:
+    explicit DroppedNames(std::vector<std::string>* out) : out_(out) {}
+
+    void note(const xmlChar* name) {
+        if (name == nullptr) return;
+        try {
+            std::string text = C(name);
+            if (!seen_.insert(text).second) return;
+            if (out_ != nullptr) out_->push_back(text);
+            names_.push_back(std::move(text));
+        } catch (...) {
+        }
+    }
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::vector<std::string>* out_;
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> seen_;
+};
+
+// One parse's bounds and what it noted, reached from libxml2's callbacks through the context's
+// private slot (which the nested parses of entity texts share).
+struct ParseGuard {
+    ParseGuard(std::size_t inputSize, std::vector<std::string>* droppedOut, bool keepAmpersands)
+        : workLimit(Multiply(ExpansionLimit(inputSize), kEntityWorkFactor)),
+          dropped(droppedOut),
+          keepEntityAmpersands(keepAmpersands) {}
+
+    std::size_t workLimit;
+    std::size_t work = 0;
+    DroppedNames dropped;
+    bool keepEntityAmpersands;
+    bool entityAmpersandsKept = false;
+    std::string refusal;  // why a bound refused the document; empty while none did
+    std::string lost;     // an error libxml2 reports while it leaves the document well-formed
+
+    bool refused() const { return !refusal.empty() || !lost.empty(); }
+};
+
+ParseGuard* GuardOf(void* context) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    return ctxt != nullptr ? static_cast<ParseGuard*>(ctxt->_private) : nullptr;
+}
+
+// Stops building and reading references, without freeing the input under libxml2's feet (as
+// xmlStopParser would, from inside a start tag): every loop of the parser ends at this state.
+void Halt(xmlParserCtxt* ctxt) {
+    ctxt->wellFormed = 0;
+    ctxt->disableSAX = 1;
+    ctxt->instate = XML_PARSER_EOF;
+}
+
+void Refuse(xmlParserCtxt* ctxt, ParseGuard& guard, const std::string& why) {
+    if (guard.refusal.empty()) guard.refusal = why;
+    Halt(ctxt);
+}
+
+// Errors stay in the context (never a process-wide handler). A failed allocation, after which
+// libxml2 goes on with the text it has and `wellFormed` still set, and libxml2's own entity
+// loop check refuse the document on every road.
+void RecordError(void*, xmlErrorPtr error) {
+    if (error == nullptr) return;
+    auto* ctxt = static_cast<xmlParserCtxt*>(error->ctxt);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return;
     try {
-        const std::string text = C(name);
-        if (std::find(dropped->begin(), dropped->end(), text) == dropped->end())
-            dropped->push_back(text);
+        if (error->code == XML_ERR_NO_MEMORY && guard->lost.empty()) {
+            std::string where = error->message != nullptr ? error->message : "";
+            while (!where.empty() && where.back() == '\n') where.pop_back();
+            guard->lost = where.empty() ? "out of memory" : "out of memory (" + where + ")";
+        } else if (error->code == XML_ERR_ENTITY_LOOP) {
+            Refuse(ctxt, *guard, "entity reference loop");
+        }
     } catch (...) {
+        guard->lost = "out of memory";
     }
 }
 
-// libxml2's own entity lookup, noting a reference in the document (not in the document type
-// declaration) whose text the parse drops: one that names no entity whose text can stand for it
-// (libxml2 leaves no node for it in an attribute value, nor in recovery), and in recovery every
-// reference in content after the first error. The nested parses of entity texts share the
-// context's private slot.
+void IgnoreError(void*, xmlErrorPtr) {}
+
+// Nothing outside the text is ever loaded.
+xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
+void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+// What libxml2 will do with an entity it looks up, counted against the work bound: it reads
+// the replacement text (once in content, at every use in a declaration or attribute value), and
+// in an attribute value or entity value it copies the text up through every level of nesting.
+bool CountEntityWork(xmlParserCtxt* ctxt, ParseGuard& guard, const xmlEntity* ent) {
+    std::size_t cost = 1;
+    if (ent != nullptr && ent->etype != XML_INTERNAL_PREDEFINED_ENTITY && ent->length > 0)
+        cost = Add(cost, static_cast<std::size_t>(ent->length));
+    if (ctxt->instate == XML_PARSER_ATTRIBUTE_VALUE || ctxt->instate == XML_PARSER_ENTITY_VALUE)
+        cost = Multiply(cost, static_cast<std::size_t>(std::max(ctxt->depth, 0)) + 1);
+    guard.work = Add(guard.work, cost);
+    if (guard.work <= guard.workLimit) return true;
+    Refuse(ctxt, guard, "entity expansion exceeds the limit");
+    return false;
+}
+
+// libxml2's lookup of a general entity, under the bounds. It notes a reference in the document
+// (not in the document type declaration) whose text the parse drops: one that names no entity
+// whose text can stand for it (libxml2 leaves no node for it in an attribute value, nor in
+// recovery), and in recovery every reference in content after the first error.
 xmlEntityPtr LookUpEntity(void* userData, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return xmlSAX2GetEntity(userData, name);
+    if (guard->refused()) {
+        Halt(ctxt);
+        return nullptr;
+    }
+    // The text of an entity looked up this deep would be read one level deeper still.
+    if (ctxt->depth >= kMaxEntityDepth) {
+        Refuse(ctxt, *guard, "entity references nested too deep");
+        return nullptr;
+    }
     xmlEntityPtr ent = xmlSAX2GetEntity(userData, name);
-    auto* context = static_cast<xmlParserCtxt*>(userData);
-    if (context != nullptr && context->inSubset == 0 &&
-        (!Expandable(ent) || (!context->wellFormed && context->instate == XML_PARSER_CONTENT)))
-        NoteDropped(static_cast<std::vector<std::string>*>(context->_private), name);
+    if (!CountEntityWork(ctxt, *guard, ent)) return nullptr;
+    if (ctxt->inSubset == 0 &&
+        (!Expandable(ent) || (!ctxt->wellFormed && ctxt->instate == XML_PARSER_CONTENT)))
+        guard->dropped.note(name);
     return ent;
+}
+
+xmlEntityPtr LookUpParameterEntity(void* userData, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return xmlSAX2GetParameterEntity(userData, name);
+    if (guard->refused()) {
+        Halt(ctxt);
+        return nullptr;
+    }
+    if (ctxt->depth >= kMaxEntityDepth || ctxt->inputNr >= kMaxEntityDepth) {
+        Refuse(ctxt, *guard, "entity references nested too deep");
+        return nullptr;
+    }
+    xmlEntityPtr ent = xmlSAX2GetParameterEntity(userData, name);
+    return CountEntityWork(ctxt, *guard, ent) ? ent : nullptr;
+}
+
+// The repairing read keeps a bare '&' of a replacement text as text, however it is used.
+void DeclareEntity(void* userData, const xmlChar* name, int type, const xmlChar* publicId,
+                   const xmlChar* systemId, xmlChar* content) {
+    ParseGuard* guard = GuardOf(userData);
+    if (guard != nullptr && guard->keepEntityAmpersands && type == XML_INTERNAL_GENERAL_ENTITY &&
+        content != nullptr) {
+        try {
+            std::string kept;
+            if (KeepBareAmpersandsInEntity(C(content), kept)) {
+                guard->entityAmpersandsKept = true;
+                xmlSAX2EntityDecl(userData, name, type, publicId, systemId,
+                                  reinterpret_cast<xmlChar*>(&kept[0]));
+                return;
+            }
+        } catch (...) {
+            guard->lost = "out of memory";
+            Halt(static_cast<xmlParserCtxt*>(userData));
+            return;
+        }
+    }
+    xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
+}
+
+void StartElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                  const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                  int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard != nullptr) {
+        if (guard->refused()) {
+            Halt(ctxt);
+            return;
+        }
+        // The open elements around this one, as libxml2 counts them.
+        if (ctxt->nameNr > kMaxElementDepth) {
+            Refuse(ctxt, *guard, "elements nested deeper than " + std::to_string(kMaxElementDepth));
+            return;
+        }
+    }
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
 }
 
 std::string Trimmed(const char* message) {
@@ -246,6 +427,24 @@ bool ReadReference(const xmlChar*& p, Reference& ref) {
     return true;
 }
 
+// Past the CDATA section, comment or processing instruction that starts at `p` (a '<'), whose
+// text is never read for references; just past the '<' for any other markup.
+const xmlChar* PastUnparsed(const xmlChar* p) {
+    const char* text = C(p);
+    const char* terminator = nullptr;
+    if (std::strncmp(text, "<![CDATA[", 9) == 0) {
+        terminator = "]]>";
+    } else if (std::strncmp(text, "<!--", 4) == 0) {
+        terminator = "-->";
+    } else if (std::strncmp(text, "<?", 2) == 0) {
+        terminator = "?>";
+    } else {
+        return p + 1;
+    }
+    const char* found = std::strstr(text + 2, terminator);
+    return found != nullptr ? p + (found - text) + std::strlen(terminator) : p + std::strlen(text);
+}
+
 // Links `node` (free) just before `at`, by hand: xmlAddPrevSibling merges neighbouring texts
 // and frees the node it was given.
 void InsertBefore(xmlNode* at, xmlNode* node) {
@@ -262,35 +461,46 @@ void InsertBefore(xmlNode* at, xmlNode* node) {
 
 // Replaces the entity references libxml2 left in the tree by what they stand for, after
 // checking that the whole expansion stays within the bound. External and undeclared entities
-// are never loaded: their references are dropped, and noted when the caller asks.
+// are never loaded: their references are dropped, and noted. In time linear in the references
+// and in the text they give.
 class EntityExpander {
 public:
-    EntityExpander(xmlDoc* doc, std::size_t inputSize, std::vector<std::string>* dropped)
-        : doc_(doc),
-          limit_(std::max(inputSize * kExpansionFactor, kExpansionFloor)),
-          dropped_(dropped) {
+    EntityExpander(xmlDoc* doc, std::size_t inputSize, DroppedNames& dropped)
+        : doc_(doc), limit_(ExpansionLimit(inputSize)), dropped_(dropped) {
         total_ = inputSize;
     }
 
-    bool run(std::string& error) {
+    // False with `refused` set when the bound refuses the document: its expansion, or the
+    // expansion of a reference that recovery dropped (which would have passed the bound on a
+    // road that read it), passes the limit, or its entities loop.
+    bool run(std::string& error, bool& refused) {
+        refused = false;
         std::vector<xmlNode*> refs;
         collect(reinterpret_cast<xmlNode*>(doc_), refs);
-        if (refs.empty()) return true;
-        for (xmlNode* ref : refs) {
-            std::size_t length = 0;
-            if (!measure(entityOf(ref), length)) return fail(error);
-            total_ = Add(total_, length);
-            if (total_ > limit_) return fail(error, "entity expansion exceeds the limit");
+        std::vector<xmlEntity*> counted;
+        for (xmlNode* ref : refs) counted.push_back(entityOf(ref));
+        for (const std::string& name : dropped_.names()) {
+            xmlEntity* ent = xmlGetDocEntity(doc_, X(name));
+            if (Expandable(ent)) counted.push_back(ent);
         }
+        for (xmlEntity* ent : counted) {
+            std::size_t length = 0;
+            if (!measure(ent, length)) {
+                refused = looped_;
+                return fail(error);
+            }
+            total_ = Add(total_, length);
+            if (total_ > limit_) {
+                refused = true;
+                return fail(error, "entity expansion exceeds the limit");
+            }
+        }
+        if (refs.empty()) return true;
         if (!expandAll(refs)) return fail(error);
         return true;
     }
 
 private:
-    static std::size_t Add(std::size_t a, std::size_t b) {
-        return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-    }
-
     bool fail(std::string& error, const char* why = nullptr) {
         error = why != nullptr ? why : (why_.empty() ? "entity expansion failed" : why_);
         return false;
@@ -301,7 +511,7 @@ private:
     // An entity by name, noting a reference whose text is dropped.
     xmlEntity* lookUp(const xmlChar* name) {
         xmlEntity* ent = xmlGetDocEntity(doc_, name);
-        if (!Expandable(ent)) NoteDropped(dropped_, name);
+        if (!Expandable(ent)) dropped_.note(name);
         return ent;
     }
 
@@ -344,10 +554,18 @@ private:
         }
         if (!active_.insert(ent).second) {
             why_ = std::string("entity loop at '") + C(ent->name) + "'";
+            looped_ = true;
             return false;
         }
         std::size_t sum = 0;
         for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && sum <= limit_;) {
+            if (*p == '<') {
+                // A CDATA section, comment or processing instruction holds no reference.
+                const xmlChar* end = PastUnparsed(p);
+                sum = Add(sum, static_cast<std::size_t>(end - p));
+                p = end;
+                continue;
+            }
             if (*p != '&') {
                 ++sum;
                 ++p;
@@ -429,11 +647,11 @@ private:
 
     bool expandAll(const std::vector<xmlNode*>& refs) {
         std::vector<xmlAttr*> attributes;
+        std::unordered_set<xmlAttr*> seen;
         for (xmlNode* ref : refs) {
             if (ref->parent != nullptr && ref->parent->type == XML_ATTRIBUTE_NODE) {
                 xmlAttr* attr = reinterpret_cast<xmlAttr*>(ref->parent);
-                if (std::find(attributes.begin(), attributes.end(), attr) == attributes.end())
-                    attributes.push_back(attr);
+                if (seen.insert(attr).second) attributes.push_back(attr);
             } else if (!expandInContent(ref)) {
                 return false;
             }
@@ -498,9 +716,10 @@ private:
 
     xmlDoc* doc_;
     std::size_t limit_;
-    std::vector<std::string>* dropped_;
+    DroppedNames& dropped_;
     std::size_t total_ = 0;
     std::string why_;
+    bool looped_ = false;
     std::unordered_map<xmlEntity*, std::size_t> lengths_;
     std::unordered_map<xmlEntity*, bool> markup_;
     std::unordered_map<xmlEntity*, std::string> contentTexts_;
@@ -508,9 +727,29 @@ private:
     std::unordered_set<xmlEntity*> active_;
 };
 
+// Joins a run of neighbouring text nodes into its first, in one copy (xmlNodeAddContent would
+// measure the growing text again at every join); false when the joined text cannot be held.
+bool JoinTexts(xmlNode* first) {
+    std::size_t total = 0;
+    for (xmlNode* node = first; node != nullptr && node->type == XML_TEXT_NODE; node = node->next)
+        total = Add(total, static_cast<std::size_t>(xmlStrlen(node->content)));
+    if (total > static_cast<std::size_t>(INT_MAX)) return false;
+    std::string joined;
+    joined.reserve(total);
+    for (xmlNode* node = first; node != nullptr && node->type == XML_TEXT_NODE; node = node->next)
+        joined.append(C(node->content));
+    while (first->next != nullptr && first->next->type == XML_TEXT_NODE) {
+        xmlNode* next = first->next;
+        xmlUnlinkNode(next);
+        xmlFreeNode(next);
+    }
+    xmlNodeSetContentLen(first, X(joined), static_cast<int>(joined.size()));
+    return first->content != nullptr || joined.empty();
+}
+
 // Joins neighbouring text nodes (left by expansion) and drops white-space-only text from
 // element content. Runs before any handle is given out, so freeing nodes here is safe.
-void NormaliseText(xmlDoc* doc) {
+bool NormaliseText(xmlDoc* doc) {
     std::vector<xmlNode*> stack;
     for (xmlNode* child = doc->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
@@ -519,25 +758,23 @@ void NormaliseText(xmlDoc* doc) {
         xmlNode* element = stack.back();
         stack.pop_back();
         for (xmlNode* child = element->children; child != nullptr;) {
-            xmlNode* next = child->next;
             if (child->type == XML_TEXT_NODE) {
-                while (next != nullptr && next->type == XML_TEXT_NODE) {
-                    xmlNode* after = next->next;
-                    xmlNodeAddContent(child, next->content);
-                    xmlUnlinkNode(next);
-                    xmlFreeNode(next);
-                    next = after;
-                }
+                if (child->next != nullptr && child->next->type == XML_TEXT_NODE &&
+                    !JoinTexts(child))
+                    return false;
+                xmlNode* next = child->next;
                 if (IsBlank(child->content)) {
                     xmlUnlinkNode(child);
                     xmlFreeNode(child);
                 }
-            } else if (child->type == XML_ELEMENT_NODE) {
-                stack.push_back(child);
+                child = next;
+                continue;
             }
-            child = next;
+            if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
+            child = child->next;
         }
     }
+    return true;
 }
 
 bool HasDocumentType(const xmlDoc* doc) {
@@ -603,11 +840,16 @@ bool MayHoldBlankText(const char* data, std::size_t size) {
 
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
                    DocPtr& out, std::string& error, bool dictionary,
-                   std::vector<std::string>* dropped) {
+                   std::vector<std::string>* dropped, ParseNotes* notes) {
     EnsureLibraryInitialized();
     if (dropped != nullptr) dropped->clear();
+    ParseNotes ignored;
+    ParseNotes& said = notes != nullptr ? *notes : ignored;
+    said.refused = false;
+    said.entityAmpersandsKept = false;
     if (size > static_cast<std::size_t>(INT_MAX)) {
         error = "document too large";
+        said.refused = true;
         return false;
     }
     ParserCtxtPtr context(xmlNewParserCtxt());
@@ -615,13 +857,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
         error = "out of memory";
         return false;
     }
-    context->sax->serror = IgnoreError;
+    ParseGuard guard(size, dropped, said.keepEntityAmpersands);
+    context->_private = &guard;
+    context->sax->serror = RecordError;
     context->sax->resolveEntity = RefuseExternalEntity;
     context->sax->externalSubset = IgnoreExternalSubset;
-    if (dropped != nullptr) {
-        context->_private = dropped;
-        context->sax->getEntity = LookUpEntity;
-    }
+    context->sax->getEntity = LookUpEntity;
+    context->sax->getParameterEntity = LookUpParameterEntity;
+    context->sax->entityDecl = DeclareEntity;
+    context->sax->startElementNs = StartElement;
 
     int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
     // Recovery drops references to the predefined entities too; with this option they reach the
@@ -636,6 +880,13 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     if (fast && dictionary) options = (options & ~XML_PARSE_NODICT) | XML_PARSE_COMPACT;
     DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  nullptr, encoding, options));
+    said.entityAmpersandsKept = guard.entityAmpersandsKept;
+    // A refusal holds on every road: recovery never reads what a bound refused.
+    if (guard.refused()) {
+        error = !guard.refusal.empty() ? guard.refusal : guard.lost;
+        said.refused = true;
+        return false;
+    }
     if (!doc) {
         error = ParseError(context.get(), "the text is not an XML document");
         return false;
@@ -653,10 +904,14 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     // Then nothing joins text either, and only blank text can be left for NormaliseText.
     const bool noEntities = fast && !HasDocumentType(doc.get());
     if (!noEntities) {
-        EntityExpander expander(doc.get(), size, dropped);
-        if (!expander.run(error)) return false;
+        EntityExpander expander(doc.get(), size, guard.dropped);
+        if (!expander.run(error, said.refused)) return false;
     }
-    if (!noEntities || MayHoldBlankText(data, size)) NormaliseText(doc.get());
+    if ((!noEntities || MayHoldBlankText(data, size)) && !NormaliseText(doc.get())) {
+        error = "a text is too long";
+        said.refused = true;
+        return false;
+    }
     // IDs would tie attributes to this document's table while nodes move, are detached and
     // outlive it; no query of the system looks them up.
     if (doc->ids != nullptr) {

@@ -5,6 +5,9 @@
 //
 // Recovery also drops every entity reference in content after the first error, "&amp;" too, but
 // keeps character references: the text it reads has those instead, wherever they can stand.
+//
+// An entity's replacement text can hold a bare "&" too ("&#38;" in its literal): there it
+// becomes "&#38;", which reads as "&" in content and in attribute values alike.
 
 #include <cstring>
 
@@ -146,7 +149,10 @@ const char* PredefinedAsCharacter(std::string_view text, std::size_t at, std::si
     return nullptr;
 }
 
-enum class Form { Strict, Recovery };
+// Strict: bare '&'s become "&amp;". Recovery: also predefined references in content become
+// character references, and bare '&'s there "&#38;". Entity: bare '&'s of an entity's
+// replacement text become "&#38;", nothing else changes.
+enum class Form { Strict, Recovery, Entity };
 
 bool Rewrite(std::string_view text, Form form, std::string& out,
              std::vector<std::size_t>* escaped) {
@@ -174,7 +180,7 @@ bool Rewrite(std::string_view text, Form form, std::string& out,
             result += character;
             i += length;
         } else {
-            result += recoveryContent ? "&#38;" : "&amp;";
+            result += recoveryContent || form == Form::Entity ? "&#38;" : "&amp;";
             positions.push_back(i);
             ++i;
         }
@@ -235,6 +241,10 @@ bool KeepBareAmpersands(std::string_view text, std::string& out,
 
 bool KeepReferencesForRecovery(std::string_view text, std::string& out) {
     return Rewrite(text, Form::Recovery, out, nullptr);
+}
+
+bool KeepBareAmpersandsInEntity(std::string_view replacement, std::string& out) {
+    return Rewrite(replacement, Form::Entity, out, nullptr);
 }
 
 }  // namespace xmlparser
