@@ -147,6 +147,20 @@ std::size_t Multiply(std::size_t a, std::size_t b) {
     return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
 }
 
+std::string Trimmed(const char* message) {
+    std::string text = message != nullptr ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// An error's message with its line.
+std::string Described(const xmlError& error) {
+    std::string text = Trimmed(error.message);
+    if (error.line > 0) text += " (line " + std::to_string(error.line) + ")";
+    return text;
+}
+
 // Entities whose text a parse puts in place of their references; the others (external ones,
 // never loaded) lose their text, as undeclared ones do.
 bool Expandable(const xmlEntity* ent) {
@@ -190,8 +204,9 @@ struct ParseGuard {
     DroppedNames dropped;
     bool keepEntityAmpersands;
     bool entityAmpersandsKept = false;
-    std::string refusal;  // why a bound refused the document; empty while none did
-    std::string lost;     // an error libxml2 reports while it leaves the document well-formed
+    std::string firstFatal;  // the first fatal error of a strict parse, described
+    std::string refusal;     // why a bound refused the document; empty while none did
+    std::string lost;        // an error libxml2 reports while it leaves the document well-formed
 
     bool refused() const { return !refusal.empty() || !lost.empty(); }
 };
@@ -216,13 +231,18 @@ void Refuse(xmlParserCtxt* ctxt, ParseGuard& guard, const std::string& why) {
 
 // Errors stay in the context (never a process-wide handler). A failed allocation, after which
 // libxml2 goes on with the text it has and `wellFormed` still set, and libxml2's own entity
-// loop check refuse the document on every road.
+// loop check refuse the document on every road. A strict parse ends at its first fatal error,
+// which it reports: libxml2 would read on and raise one for every later fault.
 void RecordError(void*, xmlErrorPtr error) {
     if (error == nullptr) return;
     auto* ctxt = static_cast<xmlParserCtxt*>(error->ctxt);
     ParseGuard* guard = GuardOf(ctxt);
     if (guard == nullptr) return;
     try {
+        if (error->level == XML_ERR_FATAL && ctxt->recovery == 0) {
+            if (guard->firstFatal.empty()) guard->firstFatal = Described(*error);
+            Halt(ctxt);
+        }
         if (error->code == XML_ERR_NO_MEMORY && guard->lost.empty()) {
             std::string where = error->message != nullptr ? error->message : "";
             while (!where.empty() && where.back() == '\n') where.pop_back();
@@ -342,19 +362,12 @@ void StartElement(void* userData, const xmlChar* localName, const xmlChar* prefi
                           attributeCount, defaultedCount, attributes);
 }
 
-std::string Trimmed(const char* message) {
-    std::string text = message != nullptr ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-std::string ParseError(xmlParserCtxt* context, const char* fallback) {
+// The first fatal error of a strict parse, or else the last error; `fallback` without one.
+std::string ParseError(xmlParserCtxt* context, const ParseGuard& guard, const char* fallback) {
+    if (!guard.firstFatal.empty()) return guard.firstFatal;
     const xmlError* error = xmlCtxtGetLastError(context);
     if (error == nullptr || error->message == nullptr) return fallback;
-    std::string text = Trimmed(error->message);
-    if (error->line > 0) text += " (line " + std::to_string(error->line) + ")";
-    return text;
+    return Described(*error);
 }
 
 bool IsBlank(const xmlChar* text) {
@@ -888,15 +901,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
         return false;
     }
     if (!doc) {
-        error = ParseError(context.get(), "the text is not an XML document");
+        error = ParseError(context.get(), guard, "the text is not an XML document");
         return false;
     }
     if (!recover && (!context->wellFormed || !context->nsWellFormed)) {
-        error = ParseError(context.get(), "the document is not well-formed");
+        error = ParseError(context.get(), guard, "the document is not well-formed");
         return false;
     }
     if (xmlDocGetRootElement(doc.get()) == nullptr) {
-        error = ParseError(context.get(), "the document has no root element");
+        error = ParseError(context.get(), guard, "the document has no root element");
         return false;
     }
     // Without a document type declaration no entity reference is left in the tree: libxml2

@@ -9,6 +9,7 @@
 // An entity's replacement text can hold a bare "&" too ("&#38;" in its literal): there it
 // becomes "&#38;", which reads as "&" in content and in attribute values alike.
 
+#include <algorithm>
 #include <cstring>
 
 #include "utils/Utf8.h"
@@ -191,8 +192,7 @@ bool Rewrite(std::string_view text, Form form, std::string& out,
         if (c == '&') {
             ampersand(false);
         } else if (c != '<') {
-            result += c;
-            ++i;
+            copyTo(std::min(text.find_first_of("&<", i), text.size()));
         } else if (StartsWith(text, i, "<!--")) {
             copyTo(PastTerminator(text, i + 4, "-->"));
         } else if (StartsWith(text, i, "<![CDATA[")) {

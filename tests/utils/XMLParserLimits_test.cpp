@@ -51,62 +51,66 @@ bool Read(Road road, const std::string& document, const std::string& path, XMLPa
 }
 
 struct LongText {
-    const char* label;
-    std::function<std::string()> document;
+    const char* name;
+    std::string (*document)();
     const char* query;
     bool byString;  // the string parse reads it; otherwise it refuses it as not well-formed
 };
 
-TEST(XMLLimits, TextsOverTenMillionCharactersAreReadWhole) {
+const LongText kLongTexts[] = {
+    {"CharacterReferences", [] { return "<r>" + Repeated("abcdefghi&#38;", kPieces) + "</r>"; },
+     "/r", true},
+    // 15.4 MB, under the file bound.
+    {"PredefinedReferencesWithADeclarationAndBlanks",
+     [] {
+         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <t>" +
+                Repeated("abcdefghi&amp;", kPieces) + "</t>\n</r>\n";
+     },
+     "/r/t", true},
+    {"BareAmpersandsTheFileReadKeeps", [] { return "<r>" + Repeated(kPiece, kPieces) + "</r>"; },
+     "/r", false},
+    {"CdataSections",
+     [] { return "<r>" + Repeated("<![CDATA[" + Repeated(kPiece, 10) + "]]>", 110000) + "</r>"; },
+     "/r", true},
+    {"AnAttributeValue", [] { return "<r a=\"" + Repeated("abcdefghi&#38;", kPieces) + "\"/>"; },
+     "/r/@a", true},
+};
+
+// Each case in a process of its own: under valgrind one takes seconds.
+class XMLLongText : public ::testing::TestWithParam<LongText> {};
+
+TEST_P(XMLLongText, OverTenMillionCharactersIsReadWhole) {
+    const LongText& c = GetParam();
     const std::string expected = Repeated(kPiece, kPieces);
-    const LongText cases[] = {
-        {"a text of character references",
-         [] { return "<r>" + Repeated("abcdefghi&#38;", kPieces) + "</r>"; }, "/r", true},
-        // 15.4 MB, under the file bound.
-        {"the same with a declaration and blanks around",
-         [] {
-             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <t>" +
-                    Repeated("abcdefghi&amp;", kPieces) + "</t>\n</r>\n";
-         },
-         "/r/t", true},
-        {"bare '&'s, which the file read keeps",
-         [] { return "<r>" + Repeated(kPiece, kPieces) + "</r>"; }, "/r", false},
-        {"110,000 CDATA sections",
-         [] {
-             return "<r>" + Repeated("<![CDATA[" + Repeated(kPiece, 10) + "]]>", 110000) + "</r>";
-         },
-         "/r", true},
-        {"an attribute value",
-         [] { return "<r a=\"" + Repeated("abcdefghi&#38;", kPieces) + "\"/>"; }, "/r/@a", true},
-    };
+    const std::string document = c.document();
     ostest::TempFolder folder;
     const std::string path = folder / "long.xml";
-    for (const LongText& c : cases) {
-        SCOPED_TRACE(c.label);
-        const std::string document = c.document();
-        for (Road road : {Road::String, Road::File}) {
-            SCOPED_TRACE(Name(road));
-            CapturingLogger log;
-            XMLParser parser(&log);
-            const bool read = Read(road, document, path, parser);
-            if (road == Road::String && !c.byString) {
-                EXPECT_FALSE(read);
-                ASSERT_EQ(log.lines.size(), 1u);
-                EXPECT_EQ(log.lines[0].level, 20);
-                EXPECT_EQ(
-                    log.lines[0].text.rfind("Error in initWithXMLString, error description - ", 0),
-                    0u);
-                continue;
-            }
-            ASSERT_TRUE(read);
-            EXPECT_EQ(log.lines, Lines{});
-            std::string value;
-            ASSERT_TRUE(parser.stringValueForXQuery(c.query, value));
-            EXPECT_EQ(value.size(), expected.size());
-            EXPECT_TRUE(value == expected);  // not printed: eleven million characters
+    for (Road road : {Road::String, Road::File}) {
+        SCOPED_TRACE(Name(road));
+        CapturingLogger log;
+        XMLParser parser(&log);
+        const bool read = Read(road, document, path, parser);
+        if (road == Road::String && !c.byString) {
+            EXPECT_FALSE(read);
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0].level, 20);
+            EXPECT_EQ(
+                log.lines[0].text.rfind("Error in initWithXMLString, error description - ", 0), 0u);
+            continue;
         }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(log.lines, Lines{});
+        std::string value;
+        ASSERT_TRUE(parser.stringValueForXQuery(c.query, value));
+        EXPECT_EQ(value.size(), expected.size());
+        EXPECT_TRUE(value == expected);  // not printed: eleven million characters
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(XMLLimits, XMLLongText, ::testing::ValuesIn(kLongTexts),
+                         [](const ::testing::TestParamInfo<LongText>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // libxml2 reports a failed allocation while it fills a text node, and goes on as if the
 // document were well-formed; the read fails then rather than succeed with part of the text.
