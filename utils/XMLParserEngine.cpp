@@ -458,6 +458,19 @@ const xmlChar* PastUnparsed(const xmlChar* p) {
     return found != nullptr ? p + (found - text) + std::strlen(terminator) : p + std::strlen(text);
 }
 
+// Links `node` (free) as the last child of `parent`, by hand, as InsertBefore does.
+void AppendChild(xmlNode* parent, xmlNode* node) {
+    node->parent = parent;
+    node->prev = parent->last;
+    node->next = nullptr;
+    if (parent->last != nullptr) {
+        parent->last->next = node;
+    } else {
+        parent->children = node;
+    }
+    parent->last = node;
+}
+
 // Links `node` (free) just before `at`, by hand: xmlAddPrevSibling merges neighbouring texts
 // and frees the node it was given.
 void InsertBefore(xmlNode* at, xmlNode* node) {
@@ -488,15 +501,13 @@ public:
     // road that read it), passes the limit, or its entities loop.
     bool run(std::string& error, bool& refused) {
         refused = false;
-        std::vector<xmlNode*> refs;
-        collect(reinterpret_cast<xmlNode*>(doc_), refs);
-        std::vector<xmlEntity*> counted;
-        for (xmlNode* ref : refs) counted.push_back(entityOf(ref));
+        Found found;
+        gather(reinterpret_cast<xmlNode*>(doc_), found);
         for (const std::string& name : dropped_.names()) {
             xmlEntity* ent = xmlGetDocEntity(doc_, X(name));
-            if (Expandable(ent)) counted.push_back(ent);
+            if (Expandable(ent)) found.named.push_back(ent);
         }
-        for (xmlEntity* ent : counted) {
+        for (xmlEntity* ent : found.named) {
             std::size_t length = 0;
             if (!measure(ent, length)) {
                 refused = looped_;
@@ -508,8 +519,7 @@ public:
                 return fail(error, "entity expansion exceeds the limit");
             }
         }
-        if (refs.empty()) return true;
-        if (!expandAll(refs)) return fail(error);
+        if (!expandAll(found)) return fail(error);
         return true;
     }
 
@@ -519,7 +529,12 @@ private:
         return false;
     }
 
-    xmlEntity* entityOf(const xmlNode* ref) const { return xmlGetDocEntity(doc_, ref->name); }
+    // The entity a reference names: libxml2 links it to the reference when it is declared.
+    xmlEntity* entityOf(const xmlNode* ref) const {
+        if (ref->children != nullptr && ref->children->type == XML_ENTITY_DECL)
+            return reinterpret_cast<xmlEntity*>(ref->children);
+        return xmlGetDocEntity(doc_, ref->name);
+    }
 
     // An entity by name, noting a reference whose text is dropped.
     xmlEntity* lookUp(const xmlChar* name) {
@@ -527,27 +542,72 @@ private:
         if (!Expandable(ent)) dropped_.note(name);
         return ent;
     }
+    xmlEntity* lookUp(const xmlNode* ref) {
+        xmlEntity* ent = entityOf(ref);
+        if (!Expandable(ent)) dropped_.note(ref->name);
+        return ent;
+    }
 
-    // Every reference node in a subtree: in element content and in attribute values.
-    static void collect(xmlNode* root, std::vector<xmlNode*>& refs) {
-        std::vector<xmlNode*> stack{root};
-        while (!stack.empty()) {
-            xmlNode* node = stack.back();
-            stack.pop_back();
-            if (node->type == XML_ENTITY_REF_NODE) {
-                refs.push_back(node);
-                continue;
+    // What the expansion works on, found in one walk of the tree.
+    struct Found {
+        std::vector<xmlNode*> markup;      // references in content to entities with markup
+        std::vector<xmlNode*> parents;     // elements whose text is joined or dropped
+        std::vector<xmlAttr*> attributes;  // attributes whose values hold references
+        std::vector<xmlEntity*> named;     // the entity of every reference (null: none)
+    };
+
+    // A reference among `parent`'s children (an element's, or an attribute's); `listed` says
+    // whether `parent` is listed already.
+    void gatherReference(xmlNode* ref, xmlNode* parent, bool& listed, Found& found) {
+        xmlEntity* ent = entityOf(ref);
+        found.named.push_back(ent);
+        if (parent->type == XML_ATTRIBUTE_NODE) {
+            if (!listed) found.attributes.push_back(reinterpret_cast<xmlAttr*>(parent));
+            listed = true;
+        } else if (hasMarkup(ent)) {
+            found.markup.push_back(ref);
+        } else {
+            if (!listed) found.parents.push_back(parent);
+            listed = true;
+        }
+    }
+
+    // An element's or attribute's children. An element whose text needs joining or dropping (a
+    // reference, text beside text, white space alone) is listed among the parents.
+    void gatherChildren(xmlNode* parent, Found& found, std::vector<xmlNode*>& elements) {
+        bool listed = false;
+        bool afterText = false;
+        for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ENTITY_REF_NODE) {
+                gatherReference(child, parent, listed, found);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                elements.push_back(child);
+            } else if (child->type == XML_TEXT_NODE && parent->type == XML_ELEMENT_NODE &&
+                       !listed && (afterText || IsBlank(child->content))) {
+                found.parents.push_back(parent);
+                listed = true;
             }
-            if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE &&
-                node->type != XML_ATTRIBUTE_NODE)
-                continue;
+            afterText = child->type == XML_TEXT_NODE;
+        }
+    }
+
+    // Every reference in a subtree (or `top` itself), in element content and attribute values.
+    void gather(xmlNode* top, Found& found) {
+        if (top->type == XML_ENTITY_REF_NODE) {
+            bool listed = false;
+            if (top->parent != nullptr) gatherReference(top, top->parent, listed, found);
+            return;
+        }
+        if (top->type != XML_ELEMENT_NODE && top->type != XML_DOCUMENT_NODE) return;
+        std::vector<xmlNode*> elements{top};
+        while (!elements.empty()) {
+            xmlNode* node = elements.back();
+            elements.pop_back();
             if (node->type == XML_ELEMENT_NODE) {
                 for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
-                    stack.push_back(reinterpret_cast<xmlNode*>(attr));
+                    gatherChildren(reinterpret_cast<xmlNode*>(attr), found, elements);
             }
-            for (xmlNode* child = node->last; child != nullptr; child = child->prev) {
-                if (child->type != XML_DTD_NODE) stack.push_back(child);
-            }
+            gatherChildren(node, found, elements);
         }
     }
 
@@ -602,8 +662,14 @@ private:
     // Whether an entity's replacement text holds markup, directly or through another entity.
     bool hasMarkup(xmlEntity* ent) {
         if (!Expandable(ent) || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return false;
+        // Most references name the entity the last one named.
+        if (ent == lastAsked_) return lastAnswer_;
         auto known = markup_.find(ent);
-        if (known != markup_.end()) return known->second;
+        if (known != markup_.end()) {
+            lastAsked_ = ent;
+            lastAnswer_ = known->second;
+            return lastAnswer_;
+        }
         bool found = false;
         for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && !found;) {
             if (*p == '<') {
@@ -617,6 +683,8 @@ private:
             ++p;
         }
         markup_[ent] = found;
+        lastAsked_ = ent;
+        lastAnswer_ = found;
         return found;
     }
 
@@ -658,63 +726,123 @@ private:
         return true;
     }
 
-    bool expandAll(const std::vector<xmlNode*>& refs) {
-        std::vector<xmlAttr*> attributes;
-        std::unordered_set<xmlAttr*> seen;
-        for (xmlNode* ref : refs) {
-            if (ref->parent != nullptr && ref->parent->type == XML_ATTRIBUTE_NODE) {
-                xmlAttr* attr = reinterpret_cast<xmlAttr*>(ref->parent);
-                if (seen.insert(attr).second) attributes.push_back(attr);
-            } else if (!expandInContent(ref)) {
-                return false;
+    // Markup first, whose copies may hold references of their own; then each element's runs of
+    // text and text references, joined into one text node each (no node per reference, and no
+    // node freed that a list still names); then attribute values.
+    bool expandAll(Found& found) {
+        while (!found.markup.empty()) {
+            std::vector<xmlNode*> markup;
+            markup.swap(found.markup);
+            for (xmlNode* ref : markup) {
+                if (!expandMarkup(ref, found)) return false;
             }
         }
-        for (xmlAttr* attr : attributes) {
+        for (xmlNode* parent : found.parents) {
+            if (!expandTexts(parent)) return false;
+        }
+        for (xmlAttr* attr : found.attributes) {
             if (!expandAttribute(attr)) return false;
         }
         return true;
     }
 
-    bool expandInContent(xmlNode* ref) {
-        xmlEntity* ent = lookUp(ref->name);
-        if (Expandable(ent) && hasMarkup(ent)) {
-            // The entity's nodes as libxml2 parsed them; their own references follow.
-            if (ent->children == nullptr) {
-                why_ = std::string("entity '") + C(ent->name) + "' could not be expanded";
-                return false;
-            }
-            xmlNode* copies = xmlDocCopyNodeList(doc_, ent->children);
-            if (copies == nullptr) return false;
-            std::vector<xmlNode*> inserted;
-            for (xmlNode* copy = copies; copy != nullptr;) {
-                xmlNode* next = copy->next;
-                InsertBefore(ref, copy);
-                inserted.push_back(copy);
-                copy = next;
-            }
-            xmlUnlinkNode(ref);
-            xmlFreeNode(ref);
-            std::vector<xmlNode*> nested;
-            for (xmlNode* copy : inserted) collect(copy, nested);
-            return expandAll(nested);
+    // The entity's nodes as libxml2 parsed them in place of `ref`; what their references need
+    // goes to `found` (their expansion was measured with the entity's).
+    bool expandMarkup(xmlNode* ref, Found& found) {
+        xmlEntity* ent = entityOf(ref);
+        if (ent->children == nullptr) {
+            why_ = std::string("entity '") + C(ent->name) + "' could not be expanded";
+            return false;
         }
-        std::string text;
-        if (!expandText(ent, false, text)) return false;
-        if (!text.empty()) {
-            xmlNode* node = xmlNewDocTextLen(doc_, X(text), static_cast<int>(text.size()));
-            if (node == nullptr) return false;
-            InsertBefore(ref, node);
+        xmlNode* copies = xmlDocCopyNodeList(doc_, ent->children);
+        if (copies == nullptr) return false;
+        for (xmlNode* copy = copies; copy != nullptr;) {
+            xmlNode* next = copy->next;
+            InsertBefore(ref, copy);
+            gather(copy, found);
+            copy = next;
         }
+        found.parents.push_back(ref->parent);  // its copies' text may join or be blank
         xmlUnlinkNode(ref);
         xmlFreeNode(ref);
         return true;
+    }
+
+    // Each run of text and text references among `parent`'s children becomes one text node, or
+    // none when it is white space alone, in one pass over them: the run's first text node takes
+    // the text, the rest go as they are read.
+    bool expandTexts(xmlNode* parent) {
+        xmlNode* keep = nullptr;  // the run's first text node, if it began with one
+        bool joining = false;     // whether `text` holds the run's text so far
+        std::string text;
+        // Ends the run before `next` (null: at the end of the children).
+        auto finish = [&](xmlNode* next) {
+            const bool joined = joining;
+            xmlNode* first = keep;
+            keep = nullptr;
+            joining = false;
+            if (!joined) {
+                if (first != nullptr && IsBlank(first->content)) {
+                    xmlUnlinkNode(first);
+                    xmlFreeNode(first);
+                }
+                return true;
+            }
+            if (IsBlank(X(text))) {
+                if (first != nullptr) {
+                    xmlUnlinkNode(first);
+                    xmlFreeNode(first);
+                }
+                return true;
+            }
+            if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+            if (first != nullptr) {
+                xmlNodeSetContentLen(first, X(text), static_cast<int>(text.size()));
+                return first->content != nullptr;
+            }
+            xmlNode* node = xmlNewDocTextLen(doc_, X(text), static_cast<int>(text.size()));
+            if (node == nullptr) return false;
+            if (next != nullptr) {
+                InsertBefore(next, node);
+            } else {
+                AppendChild(parent, node);
+            }
+            return true;
+        };
+        auto join = [&] {
+            if (joining) return;
+            joining = true;
+            text.assign(keep != nullptr ? C(keep->content) : "");
+        };
+        for (xmlNode* child = parent->children; child != nullptr;) {
+            xmlNode* next = child->next;
+            if (child->type == XML_TEXT_NODE) {
+                if (keep == nullptr && !joining) {
+                    keep = child;
+                } else {
+                    join();
+                    text.append(C(child->content));
+                    xmlUnlinkNode(child);
+                    xmlFreeNode(child);
+                }
+            } else if (child->type == XML_ENTITY_REF_NODE && !hasMarkup(entityOf(child))) {
+                join();
+                if (!expandText(lookUp(child), false, text)) return false;
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            } else if (!finish(child)) {
+                return false;
+            }
+            child = next;
+        }
+        return finish(nullptr);
     }
 
     bool expandAttribute(xmlAttr* attr) {
         std::string value;
         for (xmlNode* child = attr->children; child != nullptr; child = child->next) {
             if (child->type == XML_ENTITY_REF_NODE) {
-                if (!expandText(lookUp(child->name), true, value)) return false;
+                if (!expandText(lookUp(child), true, value)) return false;
             } else if (child->content != nullptr) {
                 value += C(child->content);
             }
@@ -733,6 +861,8 @@ private:
     std::size_t total_ = 0;
     std::string why_;
     bool looped_ = false;
+    xmlEntity* lastAsked_ = nullptr;
+    bool lastAnswer_ = false;
     std::unordered_map<xmlEntity*, std::size_t> lengths_;
     std::unordered_map<xmlEntity*, bool> markup_;
     std::unordered_map<xmlEntity*, std::string> contentTexts_;
@@ -916,11 +1046,11 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     // substitutes the predefined and character references itself and refuses undeclared ones.
     // Then nothing joins text either, and only blank text can be left for NormaliseText.
     const bool noEntities = fast && !HasDocumentType(doc.get());
+    // The expansion joins and drops text as NormaliseText would, on its own walk of the tree.
     if (!noEntities) {
         EntityExpander expander(doc.get(), size, guard.dropped);
         if (!expander.run(error, said.refused)) return false;
-    }
-    if ((!noEntities || MayHoldBlankText(data, size)) && !NormaliseText(doc.get())) {
+    } else if (MayHoldBlankText(data, size) && !NormaliseText(doc.get())) {
         error = "a text is too long";
         said.refused = true;
         return false;

@@ -55,6 +55,12 @@ TEST(XMLEntities, InternalEntitiesAreReplacedByTheirText) {
          "<!DOCTYPE a [<!ENTITY m \"<b><![CDATA[x&#38;y]]><!-- &#38; --><?p &#38;?></b>\">]>"
          "<a>&m;</a>",
          "/a", "x&y"},
+        {"a reference alone", "<!DOCTYPE a [<!ENTITY e \"E\">]><a>&e;</a>", "/a", "E"},
+        {"a reference last, after an element", "<!DOCTYPE a [<!ENTITY e \"E\">]><a><b/>&e;</a>",
+         "/a", "E"},
+        {"white space from an entity beside text",
+         "<!DOCTYPE a [<!ENTITY sp \" \">]><a><b>x&sp;</b><c>&sp;&sp;</c><d>&sp;y</d></a>", "/a",
+         "x  y"},
         {"many references in one text, and in attributes",
          "<!DOCTYPE a [<!ENTITY e \"0123456789\">]><a>" + Times("abcd&e;", 20000) +
              Times("<x k=\"&e;-&e;\"/>", 2000) + "</a>",
