@@ -114,7 +114,7 @@ void BareParseAndWalk(benchmark::State& state, const std::string& xml) {
     for (auto _ : state) {
         xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
                                     XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         if (doc == nullptr) {
             state.SkipWithError("the generated document does not parse");
             return;
