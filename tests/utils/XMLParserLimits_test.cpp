@@ -76,6 +76,10 @@ const LongText kLongTexts[] = {
      "/r/@a", true},
 };
 
+void PrintTo(const LongText& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // Each case in a process of its own: under valgrind one takes seconds.
 class XMLLongText : public ::testing::TestWithParam<LongText> {};
 
