@@ -321,7 +321,7 @@ Sample Measure(Work work) {
 xmlDoc* BareRead(const HostText& text) {
     return xmlReadMemory(text.c_str(), static_cast<int>(text.size()), nullptr, "UTF-8",
                          XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                             XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                             XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
 }
 
 // The bare parse, walk and free, with the options the plug-in's XML layer parses with.

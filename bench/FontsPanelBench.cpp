@@ -22,6 +22,12 @@
 // families fits this machine's last-level cache, that of 160,000 does not, and a warm cache would
 // measure that rather than the render's growth.
 //
+// The XML layer's entity expansion, each sample a file read in a fresh process, by the CPU time
+// of the reading thread, the best of seven samples (XMLEntityBench.h):
+// - a file of 400,000 references in text / of 200,000: at most 2.2
+// - a file of 300,000 references in attribute values / of 150,000: at most 2.2
+// - the file of 400,000 references in text / a bare libxml2 read of it: at most 5
+//
 // With --small the sizes are a hundredth, each runs once, and only running is checked.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -39,6 +45,7 @@
 
 #include "bench/BoundaryBench.h"
 #include "bench/FontInfoDocuments.h"
+#include "bench/XMLEntityBench.h"
 #include "fontspanel/FontModel.h"
 #include "fontspanel/FontsAppMessageManager.h"
 #include "fontspanel/GlobalMessageHandler.h"
@@ -107,7 +114,7 @@ void BareParseAndWalk(benchmark::State& state, const std::string& xml) {
     for (auto _ : state) {
         xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
                                     XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         if (doc == nullptr) {
             state.SkipWithError("the generated document does not parse");
             return;
@@ -280,6 +287,24 @@ int main(int argc, char** argv) {
     }
     if (!boundaryError.empty()) std::printf("boundary benchmark: %s\n", boundaryError.c_str());
 
+    // The entity expansion, also in fresh processes forked while this one is small.
+    std::string entityError;
+    std::vector<entitybench::Figure> entityFigures;
+    if (!boundaryOnly) {
+        entityFigures = entitybench::Run(scale, small ? 1 : 7, entityError);
+        std::printf("\n%-40s %10s %10s\n", "entity expansion, fresh process", "best ms",
+                    "median ms");
+        for (const entitybench::Figure& f : entityFigures) {
+            std::printf("%-40s %10.1f %10.1f%s%s\n", f.name.c_str(), f.best(), f.median(),
+                        f.error.empty() ? "" : "  FAILED: ", f.error.c_str());
+            if (!f.error.empty()) pass = false;
+        }
+        if (!entityError.empty()) {
+            std::printf("entity benchmark: %s\n", entityError.c_str());
+            pass = false;
+        }
+    }
+
     std::map<std::string, double> best;
     if (!boundaryOnly) {
         // Repetitions of the benchmarks take turns, so that a change in the machine's load or in
@@ -362,6 +387,14 @@ int main(int argc, char** argv) {
         pass &= PrintRatio("synced screen, sixteen times the families / the families",
                            cpu("synced_screen/sixteen_times_the_families"),
                            cpu("synced_screen/families"), 20.0, small);
+        auto entities = [&entityFigures](const char* name) {
+            for (const entitybench::Figure& f : entityFigures)
+                if (f.name == name) return f.best();
+            return 0.0;
+        };
+        for (const entitybench::Ratio& r : entitybench::Ratios())
+            pass &=
+                PrintRatio(r.what, entities(r.numerator), entities(r.denominator), r.limit, small);
     }
     return pass ? 0 : 1;
 }

@@ -183,6 +183,8 @@ bool ReadsAsReference(const std::string& text, size_t at) {
     const size_t semicolon = text.find(';', at);
     if (semicolon == std::string::npos || semicolon < at + 2 || semicolon - at > 1024) return false;
     const std::string reference = text.substr(at, semicolon + 1 - at);
+    // libxml2 reads no further than a NUL: the document built below would end there.
+    if (reference.find('\0') != std::string::npos) return false;
     const std::string name = reference.substr(1, reference.size() - 2);
     for (const char* predefined : {"amp", "lt", "gt", "quot", "apos"})
         if (name == predefined) return true;

@@ -141,17 +141,41 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
             return false;
         }
         // Strict first: a well-formed file is read as it is. Then its characters, decoded as
-        // libxml2 decodes them, with bare '&'s kept as text, which libxml2's recovery would drop
-        // with the text after them; only then repaired, and a repair is never silent.
+        // libxml2 decodes them, with bare '&'s kept as text (in its entities' replacement texts
+        // too), which libxml2's recovery would drop with the text after them; only then
+        // repaired, and a repair is never silent. What a bound refuses is refused on every road.
         DocPtr doc;
         std::vector<std::string> dropped;
-        if (!ParseDocument(data.data(), data.size(), nullptr, false, doc, error, false, &dropped)) {
+        ParseNotes notes;
+        auto refused = [&](const std::string& why) {
+            ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s", path.c_str());
+            ESKA_LOG(logger, kError, kComponent, "Error Description %s", why.c_str());
+            return false;
+        };
+        auto repaired = [&] {
+            ESKA_LOG(logger, kError, kComponent,
+                     "initWithXMLPath repaired %s, which is not well-formed XML; text may be "
+                     "changed or lost (%s)",
+                     path.c_str(), error.c_str());
+        };
+        if (!ParseDocument(data.data(), data.size(), nullptr, false, doc, error, false, &dropped,
+                           &notes)) {
+            if (notes.refused) return refused(error);
             std::string text;
             const bool decoded = DecodeDocument(data, text);
             std::string kept;
-            if (!decoded || !KeepBareAmpersands(text, kept) ||
-                !ParseDocument(kept.data(), kept.size(), "UTF-8", false, doc, error, false,
-                               &dropped)) {
+            const bool ampersandsKept = decoded && KeepBareAmpersands(text, kept);
+            const std::string& amended = ampersandsKept ? kept : text;
+            ParseNotes keeping;
+            keeping.keepEntityAmpersands = true;
+            std::string keptError;
+            if (decoded && ParseDocument(amended.data(), amended.size(), "UTF-8", false, doc,
+                                         keptError, false, &dropped, &keeping)) {
+                // Bare '&'s kept in the text read as their writer meant; one kept in an entity's
+                // replacement text changes what the entity's uses read, and is said.
+                if (keeping.entityAmpersandsKept || !ampersandsKept) repaired();
+            } else {
+                if (keeping.refused) return refused(keptError);
                 // Decoded text is UTF-8 whatever its declaration says; what cannot be decoded
                 // is left to libxml2 as it is.
                 if (!decoded) {
@@ -160,18 +184,12 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
                     text = std::move(kept);
                 }
                 std::string repairError;
+                ParseNotes recovering;
+                recovering.keepEntityAmpersands = true;
                 if (!ParseDocument(text.data(), text.size(), decoded ? "UTF-8" : nullptr, true, doc,
-                                   repairError, false, &dropped)) {
-                    ESKA_LOG(logger, kError, kComponent, "Error in initWithXMLPath %s",
-                             path.c_str());
-                    ESKA_LOG(logger, kError, kComponent, "Error Description %s",
-                             repairError.c_str());
-                    return false;
-                }
-                ESKA_LOG(logger, kError, kComponent,
-                         "initWithXMLPath repaired %s, which is not well-formed XML; text may be "
-                         "changed or lost (%s)",
-                         path.c_str(), error.c_str());
+                                   repairError, false, &dropped, &recovering))
+                    return refused(repairError);
+                repaired();
             }
         }
         // A read that loses text never passes for a clean one.

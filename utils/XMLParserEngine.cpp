@@ -114,51 +114,37 @@ bool FastPathsEnabled() {
 
 namespace {
 
+// XML_PARSE_HUGE lifts libxml2's own limits (ten million characters in a text node, its input
+// lookup, name and value lengths), so that a document is read whole, never cut or refused for
+// its size; it also lifts libxml2's checks of entity amplification and of nesting, whose place
+// the bounds below take.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOCDATA |
-                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+                              XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 // Expansion beyond both of these refuses the document.
 constexpr std::size_t kExpansionFactor = 10;
 constexpr std::size_t kExpansionFloor = std::size_t{1} << 20;
+// libxml2's work on entities during the parse (the replacement texts it reads, and copies up
+// through the levels of an attribute value's references) beyond this many times the expansion
+// bound refuses the document while it is parsed, before any of it could be expanded.
+constexpr std::size_t kEntityWorkFactor = 4;
+// The nesting libxml2 allows without XML_PARSE_HUGE: entity references (its depth counter)
+// and parameter entity inputs, and elements.
+constexpr int kMaxEntityDepth = 40;
+constexpr int kMaxElementDepth = 256;
 
-// Per-context handlers: errors stay in the context (never a process-wide handler), and nothing
-// outside the text is ever loaded.
-void IgnoreError(void*, xmlErrorPtr) {}
-xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
-    return nullptr;
-}
-void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-// Entities whose text a parse puts in place of their references; the others (external ones,
-// never loaded) lose their text, as undeclared ones do.
-bool Expandable(const xmlEntity* ent) {
-    return ent != nullptr && (ent->etype == XML_INTERNAL_GENERAL_ENTITY ||
-                              ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
-}
-
-// Adds a reference's name to the list of dropped ones, once.
-void NoteDropped(std::vector<std::string>* dropped, const xmlChar* name) {
-    if (dropped == nullptr || name == nullptr) return;
-    try {
-        const std::string text = C(name);
-        if (std::find(dropped->begin(), dropped->end(), text) == dropped->end())
-            dropped->push_back(text);
-    } catch (...) {
-    }
+std::size_t ExpansionLimit(std::size_t inputSize) {
+    return std::max(
+        inputSize > SIZE_MAX / kExpansionFactor ? SIZE_MAX : inputSize * kExpansionFactor,
+        kExpansionFloor);
 }
 
-// libxml2's own entity lookup, noting a reference in the document (not in the document type
-// declaration) whose text the parse drops: one that names no entity whose text can stand for it
-// (libxml2 leaves no node for it in an attribute value, nor in recovery), and in recovery every
-// reference in content after the first error. The nested parses of entity texts share the
-// context's private slot.
-xmlEntityPtr LookUpEntity(void* userData, const xmlChar* name) {
-    xmlEntityPtr ent = xmlSAX2GetEntity(userData, name);
-    auto* context = static_cast<xmlParserCtxt*>(userData);
-    if (context != nullptr && context->inSubset == 0 &&
-        (!Expandable(ent) || (!context->wellFormed && context->instate == XML_PARSER_CONTENT)))
-        NoteDropped(static_cast<std::vector<std::string>*>(context->_private), name);
-    return ent;
+std::size_t Add(std::size_t a, std::size_t b) {
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+std::size_t Multiply(std::size_t a, std::size_t b) {
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
 }
 
 std::string Trimmed(const char* message) {
@@ -168,12 +154,220 @@ std::string Trimmed(const char* message) {
     return text;
 }
 
-std::string ParseError(xmlParserCtxt* context, const char* fallback) {
+// An error's message with its line.
+std::string Described(const xmlError& error) {
+    std::string text = Trimmed(error.message);
+    if (error.line > 0) text += " (line " + std::to_string(error.line) + ")";
+    return text;
+}
+
+// Entities whose text a parse puts in place of their references; the others (external ones,
+// never loaded) lose their text, as undeclared ones do.
+bool Expandable(const xmlEntity* ent) {
+    return ent != nullptr && (ent->etype == XML_INTERNAL_GENERAL_ENTITY ||
+                              ent->etype == XML_INTERNAL_PREDEFINED_ENTITY);
+}
+
+// The names of references whose text a parse dropped, each once, in the order met.
+class DroppedNames {
+public:
+    explicit DroppedNames(std::vector<std::string>* out) : out_(out) {}
+
+    void note(const xmlChar* name) {
+        if (name == nullptr) return;
+        try {
+            std::string text = C(name);
+            if (!seen_.insert(text).second) return;
+            if (out_ != nullptr) out_->push_back(text);
+            names_.push_back(std::move(text));
+        } catch (...) {
+        }
+    }
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::vector<std::string>* out_;
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> seen_;
+};
+
+// One parse's bounds and what it noted, reached from libxml2's callbacks through the context's
+// private slot (which the nested parses of entity texts share).
+struct ParseGuard {
+    ParseGuard(std::size_t inputSize, std::vector<std::string>* droppedOut, bool keepAmpersands)
+        : workLimit(Multiply(ExpansionLimit(inputSize), kEntityWorkFactor)),
+          dropped(droppedOut),
+          keepEntityAmpersands(keepAmpersands) {}
+
+    std::size_t workLimit;
+    std::size_t work = 0;
+    DroppedNames dropped;
+    bool keepEntityAmpersands;
+    bool entityAmpersandsKept = false;
+    std::string firstFatal;  // the first fatal error of a strict parse, described
+    std::string refusal;     // why a bound refused the document; empty while none did
+    std::string lost;        // an error libxml2 reports while it leaves the document well-formed
+
+    bool refused() const { return !refusal.empty() || !lost.empty(); }
+};
+
+ParseGuard* GuardOf(void* context) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    return ctxt != nullptr ? static_cast<ParseGuard*>(ctxt->_private) : nullptr;
+}
+
+// Stops building and reading references, without freeing the input under libxml2's feet (as
+// xmlStopParser would, from inside a start tag): every loop of the parser ends at this state.
+void Halt(xmlParserCtxt* ctxt) {
+    ctxt->wellFormed = 0;
+    ctxt->disableSAX = 1;
+    ctxt->instate = XML_PARSER_EOF;
+}
+
+void Refuse(xmlParserCtxt* ctxt, ParseGuard& guard, const std::string& why) {
+    if (guard.refusal.empty()) guard.refusal = why;
+    Halt(ctxt);
+}
+
+// Errors stay in the context (never a process-wide handler). A failed allocation, after which
+// libxml2 goes on with the text it has and `wellFormed` still set, and libxml2's own entity
+// loop check refuse the document on every road. A strict parse ends at its first fatal error,
+// which it reports: libxml2 would read on and raise one for every later fault.
+void RecordError(void*, xmlErrorPtr error) {
+    if (error == nullptr) return;
+    auto* ctxt = static_cast<xmlParserCtxt*>(error->ctxt);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return;
+    try {
+        if (error->level == XML_ERR_FATAL && ctxt->recovery == 0) {
+            if (guard->firstFatal.empty()) guard->firstFatal = Described(*error);
+            Halt(ctxt);
+        }
+        if (error->code == XML_ERR_NO_MEMORY && guard->lost.empty()) {
+            std::string where = error->message != nullptr ? error->message : "";
+            while (!where.empty() && where.back() == '\n') where.pop_back();
+            guard->lost = where.empty() ? "out of memory" : "out of memory (" + where + ")";
+        } else if (error->code == XML_ERR_ENTITY_LOOP) {
+            Refuse(ctxt, *guard, "entity reference loop");
+        }
+    } catch (...) {
+        guard->lost = "out of memory";
+    }
+}
+
+void IgnoreError(void*, xmlErrorPtr) {}
+
+// Nothing outside the text is ever loaded.
+xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
+void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+// What libxml2 will do with an entity it looks up, counted against the work bound: it reads
+// the replacement text (once in content, at every use in a declaration or attribute value), and
+// in an attribute value or entity value it copies the text up through every level of nesting.
+bool CountEntityWork(xmlParserCtxt* ctxt, ParseGuard& guard, const xmlEntity* ent) {
+    std::size_t cost = 1;
+    if (ent != nullptr && ent->etype != XML_INTERNAL_PREDEFINED_ENTITY && ent->length > 0)
+        cost = Add(cost, static_cast<std::size_t>(ent->length));
+    if (ctxt->instate == XML_PARSER_ATTRIBUTE_VALUE || ctxt->instate == XML_PARSER_ENTITY_VALUE)
+        cost = Multiply(cost, static_cast<std::size_t>(std::max(ctxt->depth, 0)) + 1);
+    guard.work = Add(guard.work, cost);
+    if (guard.work <= guard.workLimit) return true;
+    Refuse(ctxt, guard, "entity expansion exceeds the limit");
+    return false;
+}
+
+// libxml2's lookup of a general entity, under the bounds. It notes a reference in the document
+// (not in the document type declaration) whose text the parse drops: one that names no entity
+// whose text can stand for it (libxml2 leaves no node for it in an attribute value, nor in
+// recovery), and in recovery every reference in content after the first error.
+xmlEntityPtr LookUpEntity(void* userData, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return xmlSAX2GetEntity(userData, name);
+    if (guard->refused()) {
+        Halt(ctxt);
+        return nullptr;
+    }
+    // The text of an entity looked up this deep would be read one level deeper still.
+    if (ctxt->depth >= kMaxEntityDepth) {
+        Refuse(ctxt, *guard, "entity references nested too deep");
+        return nullptr;
+    }
+    xmlEntityPtr ent = xmlSAX2GetEntity(userData, name);
+    if (!CountEntityWork(ctxt, *guard, ent)) return nullptr;
+    if (ctxt->inSubset == 0 &&
+        (!Expandable(ent) || (!ctxt->wellFormed && ctxt->instate == XML_PARSER_CONTENT)))
+        guard->dropped.note(name);
+    return ent;
+}
+
+xmlEntityPtr LookUpParameterEntity(void* userData, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard == nullptr) return xmlSAX2GetParameterEntity(userData, name);
+    if (guard->refused()) {
+        Halt(ctxt);
+        return nullptr;
+    }
+    if (ctxt->depth >= kMaxEntityDepth || ctxt->inputNr >= kMaxEntityDepth) {
+        Refuse(ctxt, *guard, "entity references nested too deep");
+        return nullptr;
+    }
+    xmlEntityPtr ent = xmlSAX2GetParameterEntity(userData, name);
+    return CountEntityWork(ctxt, *guard, ent) ? ent : nullptr;
+}
+
+// The repairing read keeps a bare '&' of a replacement text as text, however it is used.
+void DeclareEntity(void* userData, const xmlChar* name, int type, const xmlChar* publicId,
+                   const xmlChar* systemId, xmlChar* content) {
+    ParseGuard* guard = GuardOf(userData);
+    if (guard != nullptr && guard->keepEntityAmpersands && type == XML_INTERNAL_GENERAL_ENTITY &&
+        content != nullptr) {
+        try {
+            std::string kept;
+            if (KeepBareAmpersandsInEntity(C(content), kept)) {
+                guard->entityAmpersandsKept = true;
+                xmlSAX2EntityDecl(userData, name, type, publicId, systemId,
+                                  reinterpret_cast<xmlChar*>(&kept[0]));
+                return;
+            }
+        } catch (...) {
+            guard->lost = "out of memory";
+            Halt(static_cast<xmlParserCtxt*>(userData));
+            return;
+        }
+    }
+    xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
+}
+
+void StartElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                  const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                  int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(userData);
+    ParseGuard* guard = GuardOf(ctxt);
+    if (guard != nullptr) {
+        if (guard->refused()) {
+            Halt(ctxt);
+            return;
+        }
+        // The open elements around this one, as libxml2 counts them.
+        if (ctxt->nameNr > kMaxElementDepth) {
+            Refuse(ctxt, *guard, "elements nested deeper than " + std::to_string(kMaxElementDepth));
+            return;
+        }
+    }
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
+}
+
+// The first fatal error of a strict parse, or else the last error; `fallback` without one.
+std::string ParseError(xmlParserCtxt* context, const ParseGuard& guard, const char* fallback) {
+    if (!guard.firstFatal.empty()) return guard.firstFatal;
     const xmlError* error = xmlCtxtGetLastError(context);
     if (error == nullptr || error->message == nullptr) return fallback;
-    std::string text = Trimmed(error->message);
-    if (error->line > 0) text += " (line " + std::to_string(error->line) + ")";
-    return text;
+    return Described(*error);
 }
 
 bool IsBlank(const xmlChar* text) {
@@ -246,6 +440,37 @@ bool ReadReference(const xmlChar*& p, Reference& ref) {
     return true;
 }
 
+// Past the CDATA section, comment or processing instruction that starts at `p` (a '<'), whose
+// text is never read for references; just past the '<' for any other markup.
+const xmlChar* PastUnparsed(const xmlChar* p) {
+    const char* text = C(p);
+    const char* terminator = nullptr;
+    if (std::strncmp(text, "<![CDATA[", 9) == 0) {
+        terminator = "]]>";
+    } else if (std::strncmp(text, "<!--", 4) == 0) {
+        terminator = "-->";
+    } else if (std::strncmp(text, "<?", 2) == 0) {
+        terminator = "?>";
+    } else {
+        return p + 1;
+    }
+    const char* found = std::strstr(text + 2, terminator);
+    return found != nullptr ? p + (found - text) + std::strlen(terminator) : p + std::strlen(text);
+}
+
+// Links `node` (free) as the last child of `parent`, by hand, as InsertBefore does.
+void AppendChild(xmlNode* parent, xmlNode* node) {
+    node->parent = parent;
+    node->prev = parent->last;
+    node->next = nullptr;
+    if (parent->last != nullptr) {
+        parent->last->next = node;
+    } else {
+        parent->children = node;
+    }
+    parent->last = node;
+}
+
 // Links `node` (free) just before `at`, by hand: xmlAddPrevSibling merges neighbouring texts
 // and frees the node it was given.
 void InsertBefore(xmlNode* at, xmlNode* node) {
@@ -262,69 +487,127 @@ void InsertBefore(xmlNode* at, xmlNode* node) {
 
 // Replaces the entity references libxml2 left in the tree by what they stand for, after
 // checking that the whole expansion stays within the bound. External and undeclared entities
-// are never loaded: their references are dropped, and noted when the caller asks.
+// are never loaded: their references are dropped, and noted. In time linear in the references
+// and in the text they give.
 class EntityExpander {
 public:
-    EntityExpander(xmlDoc* doc, std::size_t inputSize, std::vector<std::string>* dropped)
-        : doc_(doc),
-          limit_(std::max(inputSize * kExpansionFactor, kExpansionFloor)),
-          dropped_(dropped) {
+    EntityExpander(xmlDoc* doc, std::size_t inputSize, DroppedNames& dropped)
+        : doc_(doc), limit_(ExpansionLimit(inputSize)), dropped_(dropped) {
         total_ = inputSize;
     }
 
-    bool run(std::string& error) {
-        std::vector<xmlNode*> refs;
-        collect(reinterpret_cast<xmlNode*>(doc_), refs);
-        if (refs.empty()) return true;
-        for (xmlNode* ref : refs) {
-            std::size_t length = 0;
-            if (!measure(entityOf(ref), length)) return fail(error);
-            total_ = Add(total_, length);
-            if (total_ > limit_) return fail(error, "entity expansion exceeds the limit");
+    // False with `refused` set when the bound refuses the document: its expansion, or the
+    // expansion of a reference that recovery dropped (which would have passed the bound on a
+    // road that read it), passes the limit, or its entities loop.
+    bool run(std::string& error, bool& refused) {
+        refused = false;
+        Found found;
+        gather(reinterpret_cast<xmlNode*>(doc_), found);
+        for (const std::string& name : dropped_.names()) {
+            xmlEntity* ent = xmlGetDocEntity(doc_, X(name));
+            if (Expandable(ent)) found.named.push_back(ent);
         }
-        if (!expandAll(refs)) return fail(error);
+        for (xmlEntity* ent : found.named) {
+            std::size_t length = 0;
+            if (!measure(ent, length)) {
+                refused = looped_;
+                return fail(error);
+            }
+            total_ = Add(total_, length);
+            if (total_ > limit_) {
+                refused = true;
+                return fail(error, "entity expansion exceeds the limit");
+            }
+        }
+        if (!expandAll(found)) return fail(error);
         return true;
     }
 
 private:
-    static std::size_t Add(std::size_t a, std::size_t b) {
-        return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-    }
-
     bool fail(std::string& error, const char* why = nullptr) {
         error = why != nullptr ? why : (why_.empty() ? "entity expansion failed" : why_);
         return false;
     }
 
-    xmlEntity* entityOf(const xmlNode* ref) const { return xmlGetDocEntity(doc_, ref->name); }
+    // The entity a reference names: libxml2 links it to the reference when it is declared.
+    xmlEntity* entityOf(const xmlNode* ref) const {
+        if (ref->children != nullptr && ref->children->type == XML_ENTITY_DECL)
+            return reinterpret_cast<xmlEntity*>(ref->children);
+        return xmlGetDocEntity(doc_, ref->name);
+    }
 
     // An entity by name, noting a reference whose text is dropped.
     xmlEntity* lookUp(const xmlChar* name) {
         xmlEntity* ent = xmlGetDocEntity(doc_, name);
-        if (!Expandable(ent)) NoteDropped(dropped_, name);
+        if (!Expandable(ent)) dropped_.note(name);
+        return ent;
+    }
+    xmlEntity* lookUp(const xmlNode* ref) {
+        xmlEntity* ent = entityOf(ref);
+        if (!Expandable(ent)) dropped_.note(ref->name);
         return ent;
     }
 
-    // Every reference node in a subtree: in element content and in attribute values.
-    static void collect(xmlNode* root, std::vector<xmlNode*>& refs) {
-        std::vector<xmlNode*> stack{root};
-        while (!stack.empty()) {
-            xmlNode* node = stack.back();
-            stack.pop_back();
-            if (node->type == XML_ENTITY_REF_NODE) {
-                refs.push_back(node);
-                continue;
+    // What the expansion works on, found in one walk of the tree.
+    struct Found {
+        std::vector<xmlNode*> markup;      // references in content to entities with markup
+        std::vector<xmlNode*> parents;     // elements whose text is joined or dropped
+        std::vector<xmlAttr*> attributes;  // attributes whose values hold references
+        std::vector<xmlEntity*> named;     // the entity of every reference (null: none)
+    };
+
+    // A reference among `parent`'s children (an element's, or an attribute's); `listed` says
+    // whether `parent` is listed already.
+    void gatherReference(xmlNode* ref, xmlNode* parent, bool& listed, Found& found) {
+        xmlEntity* ent = entityOf(ref);
+        found.named.push_back(ent);
+        if (parent->type == XML_ATTRIBUTE_NODE) {
+            if (!listed) found.attributes.push_back(reinterpret_cast<xmlAttr*>(parent));
+            listed = true;
+        } else if (hasMarkup(ent)) {
+            found.markup.push_back(ref);
+        } else {
+            if (!listed) found.parents.push_back(parent);
+            listed = true;
+        }
+    }
+
+    // An element's or attribute's children. An element whose text needs joining or dropping (a
+    // reference, text beside text, white space alone) is listed among the parents.
+    void gatherChildren(xmlNode* parent, Found& found, std::vector<xmlNode*>& elements) {
+        bool listed = false;
+        bool afterText = false;
+        for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ENTITY_REF_NODE) {
+                gatherReference(child, parent, listed, found);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                elements.push_back(child);
+            } else if (child->type == XML_TEXT_NODE && parent->type == XML_ELEMENT_NODE &&
+                       !listed && (afterText || IsBlank(child->content))) {
+                found.parents.push_back(parent);
+                listed = true;
             }
-            if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE &&
-                node->type != XML_ATTRIBUTE_NODE)
-                continue;
+            afterText = child->type == XML_TEXT_NODE;
+        }
+    }
+
+    // Every reference in a subtree (or `top` itself), in element content and attribute values.
+    void gather(xmlNode* top, Found& found) {
+        if (top->type == XML_ENTITY_REF_NODE) {
+            bool listed = false;
+            if (top->parent != nullptr) gatherReference(top, top->parent, listed, found);
+            return;
+        }
+        if (top->type != XML_ELEMENT_NODE && top->type != XML_DOCUMENT_NODE) return;
+        std::vector<xmlNode*> elements{top};
+        while (!elements.empty()) {
+            xmlNode* node = elements.back();
+            elements.pop_back();
             if (node->type == XML_ELEMENT_NODE) {
                 for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
-                    stack.push_back(reinterpret_cast<xmlNode*>(attr));
+                    gatherChildren(reinterpret_cast<xmlNode*>(attr), found, elements);
             }
-            for (xmlNode* child = node->last; child != nullptr; child = child->prev) {
-                if (child->type != XML_DTD_NODE) stack.push_back(child);
-            }
+            gatherChildren(node, found, elements);
         }
     }
 
@@ -344,10 +627,18 @@ private:
         }
         if (!active_.insert(ent).second) {
             why_ = std::string("entity loop at '") + C(ent->name) + "'";
+            looped_ = true;
             return false;
         }
         std::size_t sum = 0;
         for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && sum <= limit_;) {
+            if (*p == '<') {
+                // A CDATA section, comment or processing instruction holds no reference.
+                const xmlChar* end = PastUnparsed(p);
+                sum = Add(sum, static_cast<std::size_t>(end - p));
+                p = end;
+                continue;
+            }
             if (*p != '&') {
                 ++sum;
                 ++p;
@@ -371,8 +662,14 @@ private:
     // Whether an entity's replacement text holds markup, directly or through another entity.
     bool hasMarkup(xmlEntity* ent) {
         if (!Expandable(ent) || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return false;
+        // Most references name the entity the last one named.
+        if (ent == lastAsked_) return lastAnswer_;
         auto known = markup_.find(ent);
-        if (known != markup_.end()) return known->second;
+        if (known != markup_.end()) {
+            lastAsked_ = ent;
+            lastAnswer_ = known->second;
+            return lastAnswer_;
+        }
         bool found = false;
         for (const xmlChar* p = ent->content; p != nullptr && *p != 0 && !found;) {
             if (*p == '<') {
@@ -386,6 +683,8 @@ private:
             ++p;
         }
         markup_[ent] = found;
+        lastAsked_ = ent;
+        lastAnswer_ = found;
         return found;
     }
 
@@ -427,63 +726,123 @@ private:
         return true;
     }
 
-    bool expandAll(const std::vector<xmlNode*>& refs) {
-        std::vector<xmlAttr*> attributes;
-        for (xmlNode* ref : refs) {
-            if (ref->parent != nullptr && ref->parent->type == XML_ATTRIBUTE_NODE) {
-                xmlAttr* attr = reinterpret_cast<xmlAttr*>(ref->parent);
-                if (std::find(attributes.begin(), attributes.end(), attr) == attributes.end())
-                    attributes.push_back(attr);
-            } else if (!expandInContent(ref)) {
-                return false;
+    // Markup first, whose copies may hold references of their own; then each element's runs of
+    // text and text references, joined into one text node each (no node per reference, and no
+    // node freed that a list still names); then attribute values.
+    bool expandAll(Found& found) {
+        while (!found.markup.empty()) {
+            std::vector<xmlNode*> markup;
+            markup.swap(found.markup);
+            for (xmlNode* ref : markup) {
+                if (!expandMarkup(ref, found)) return false;
             }
         }
-        for (xmlAttr* attr : attributes) {
+        for (xmlNode* parent : found.parents) {
+            if (!expandTexts(parent)) return false;
+        }
+        for (xmlAttr* attr : found.attributes) {
             if (!expandAttribute(attr)) return false;
         }
         return true;
     }
 
-    bool expandInContent(xmlNode* ref) {
-        xmlEntity* ent = lookUp(ref->name);
-        if (Expandable(ent) && hasMarkup(ent)) {
-            // The entity's nodes as libxml2 parsed them; their own references follow.
-            if (ent->children == nullptr) {
-                why_ = std::string("entity '") + C(ent->name) + "' could not be expanded";
-                return false;
-            }
-            xmlNode* copies = xmlDocCopyNodeList(doc_, ent->children);
-            if (copies == nullptr) return false;
-            std::vector<xmlNode*> inserted;
-            for (xmlNode* copy = copies; copy != nullptr;) {
-                xmlNode* next = copy->next;
-                InsertBefore(ref, copy);
-                inserted.push_back(copy);
-                copy = next;
-            }
-            xmlUnlinkNode(ref);
-            xmlFreeNode(ref);
-            std::vector<xmlNode*> nested;
-            for (xmlNode* copy : inserted) collect(copy, nested);
-            return expandAll(nested);
+    // The entity's nodes as libxml2 parsed them in place of `ref`; what their references need
+    // goes to `found` (their expansion was measured with the entity's).
+    bool expandMarkup(xmlNode* ref, Found& found) {
+        xmlEntity* ent = entityOf(ref);
+        if (ent->children == nullptr) {
+            why_ = std::string("entity '") + C(ent->name) + "' could not be expanded";
+            return false;
         }
-        std::string text;
-        if (!expandText(ent, false, text)) return false;
-        if (!text.empty()) {
-            xmlNode* node = xmlNewDocTextLen(doc_, X(text), static_cast<int>(text.size()));
-            if (node == nullptr) return false;
-            InsertBefore(ref, node);
+        xmlNode* copies = xmlDocCopyNodeList(doc_, ent->children);
+        if (copies == nullptr) return false;
+        for (xmlNode* copy = copies; copy != nullptr;) {
+            xmlNode* next = copy->next;
+            InsertBefore(ref, copy);
+            gather(copy, found);
+            copy = next;
         }
+        found.parents.push_back(ref->parent);  // its copies' text may join or be blank
         xmlUnlinkNode(ref);
         xmlFreeNode(ref);
         return true;
+    }
+
+    // Each run of text and text references among `parent`'s children becomes one text node, or
+    // none when it is white space alone, in one pass over them: the run's first text node takes
+    // the text, the rest go as they are read.
+    bool expandTexts(xmlNode* parent) {
+        xmlNode* keep = nullptr;  // the run's first text node, if it began with one
+        bool joining = false;     // whether `text` holds the run's text so far
+        std::string text;
+        // Ends the run before `next` (null: at the end of the children).
+        auto finish = [&](xmlNode* next) {
+            const bool joined = joining;
+            xmlNode* first = keep;
+            keep = nullptr;
+            joining = false;
+            if (!joined) {
+                if (first != nullptr && IsBlank(first->content)) {
+                    xmlUnlinkNode(first);
+                    xmlFreeNode(first);
+                }
+                return true;
+            }
+            if (IsBlank(X(text))) {
+                if (first != nullptr) {
+                    xmlUnlinkNode(first);
+                    xmlFreeNode(first);
+                }
+                return true;
+            }
+            if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+            if (first != nullptr) {
+                xmlNodeSetContentLen(first, X(text), static_cast<int>(text.size()));
+                return first->content != nullptr;
+            }
+            xmlNode* node = xmlNewDocTextLen(doc_, X(text), static_cast<int>(text.size()));
+            if (node == nullptr) return false;
+            if (next != nullptr) {
+                InsertBefore(next, node);
+            } else {
+                AppendChild(parent, node);
+            }
+            return true;
+        };
+        auto join = [&] {
+            if (joining) return;
+            joining = true;
+            text.assign(keep != nullptr ? C(keep->content) : "");
+        };
+        for (xmlNode* child = parent->children; child != nullptr;) {
+            xmlNode* next = child->next;
+            if (child->type == XML_TEXT_NODE) {
+                if (keep == nullptr && !joining) {
+                    keep = child;
+                } else {
+                    join();
+                    text.append(C(child->content));
+                    xmlUnlinkNode(child);
+                    xmlFreeNode(child);
+                }
+            } else if (child->type == XML_ENTITY_REF_NODE && !hasMarkup(entityOf(child))) {
+                join();
+                if (!expandText(lookUp(child), false, text)) return false;
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            } else if (!finish(child)) {
+                return false;
+            }
+            child = next;
+        }
+        return finish(nullptr);
     }
 
     bool expandAttribute(xmlAttr* attr) {
         std::string value;
         for (xmlNode* child = attr->children; child != nullptr; child = child->next) {
             if (child->type == XML_ENTITY_REF_NODE) {
-                if (!expandText(lookUp(child->name), true, value)) return false;
+                if (!expandText(lookUp(child), true, value)) return false;
             } else if (child->content != nullptr) {
                 value += C(child->content);
             }
@@ -498,9 +857,12 @@ private:
 
     xmlDoc* doc_;
     std::size_t limit_;
-    std::vector<std::string>* dropped_;
+    DroppedNames& dropped_;
     std::size_t total_ = 0;
     std::string why_;
+    bool looped_ = false;
+    xmlEntity* lastAsked_ = nullptr;
+    bool lastAnswer_ = false;
     std::unordered_map<xmlEntity*, std::size_t> lengths_;
     std::unordered_map<xmlEntity*, bool> markup_;
     std::unordered_map<xmlEntity*, std::string> contentTexts_;
@@ -508,9 +870,29 @@ private:
     std::unordered_set<xmlEntity*> active_;
 };
 
+// Joins a run of neighbouring text nodes into its first, in one copy (xmlNodeAddContent would
+// measure the growing text again at every join); false when the joined text cannot be held.
+bool JoinTexts(xmlNode* first) {
+    std::size_t total = 0;
+    for (xmlNode* node = first; node != nullptr && node->type == XML_TEXT_NODE; node = node->next)
+        total = Add(total, static_cast<std::size_t>(xmlStrlen(node->content)));
+    if (total > static_cast<std::size_t>(INT_MAX)) return false;
+    std::string joined;
+    joined.reserve(total);
+    for (xmlNode* node = first; node != nullptr && node->type == XML_TEXT_NODE; node = node->next)
+        joined.append(C(node->content));
+    while (first->next != nullptr && first->next->type == XML_TEXT_NODE) {
+        xmlNode* next = first->next;
+        xmlUnlinkNode(next);
+        xmlFreeNode(next);
+    }
+    xmlNodeSetContentLen(first, X(joined), static_cast<int>(joined.size()));
+    return first->content != nullptr || joined.empty();
+}
+
 // Joins neighbouring text nodes (left by expansion) and drops white-space-only text from
 // element content. Runs before any handle is given out, so freeing nodes here is safe.
-void NormaliseText(xmlDoc* doc) {
+bool NormaliseText(xmlDoc* doc) {
     std::vector<xmlNode*> stack;
     for (xmlNode* child = doc->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
@@ -519,25 +901,23 @@ void NormaliseText(xmlDoc* doc) {
         xmlNode* element = stack.back();
         stack.pop_back();
         for (xmlNode* child = element->children; child != nullptr;) {
-            xmlNode* next = child->next;
             if (child->type == XML_TEXT_NODE) {
-                while (next != nullptr && next->type == XML_TEXT_NODE) {
-                    xmlNode* after = next->next;
-                    xmlNodeAddContent(child, next->content);
-                    xmlUnlinkNode(next);
-                    xmlFreeNode(next);
-                    next = after;
-                }
+                if (child->next != nullptr && child->next->type == XML_TEXT_NODE &&
+                    !JoinTexts(child))
+                    return false;
+                xmlNode* next = child->next;
                 if (IsBlank(child->content)) {
                     xmlUnlinkNode(child);
                     xmlFreeNode(child);
                 }
-            } else if (child->type == XML_ELEMENT_NODE) {
-                stack.push_back(child);
+                child = next;
+                continue;
             }
-            child = next;
+            if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
+            child = child->next;
         }
     }
+    return true;
 }
 
 bool HasDocumentType(const xmlDoc* doc) {
@@ -603,11 +983,16 @@ bool MayHoldBlankText(const char* data, std::size_t size) {
 
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
                    DocPtr& out, std::string& error, bool dictionary,
-                   std::vector<std::string>* dropped) {
+                   std::vector<std::string>* dropped, ParseNotes* notes) {
     EnsureLibraryInitialized();
     if (dropped != nullptr) dropped->clear();
+    ParseNotes ignored;
+    ParseNotes& said = notes != nullptr ? *notes : ignored;
+    said.refused = false;
+    said.entityAmpersandsKept = false;
     if (size > static_cast<std::size_t>(INT_MAX)) {
         error = "document too large";
+        said.refused = true;
         return false;
     }
     ParserCtxtPtr context(xmlNewParserCtxt());
@@ -615,13 +1000,15 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
         error = "out of memory";
         return false;
     }
-    context->sax->serror = IgnoreError;
+    ParseGuard guard(size, dropped, said.keepEntityAmpersands);
+    context->_private = &guard;
+    context->sax->serror = RecordError;
     context->sax->resolveEntity = RefuseExternalEntity;
     context->sax->externalSubset = IgnoreExternalSubset;
-    if (dropped != nullptr) {
-        context->_private = dropped;
-        context->sax->getEntity = LookUpEntity;
-    }
+    context->sax->getEntity = LookUpEntity;
+    context->sax->getParameterEntity = LookUpParameterEntity;
+    context->sax->entityDecl = DeclareEntity;
+    context->sax->startElementNs = StartElement;
 
     int options = kParseOptions | (recover ? XML_PARSE_RECOVER : 0);
     // Recovery drops references to the predefined entities too; with this option they reach the
@@ -636,27 +1023,38 @@ bool ParseDocument(const char* data, std::size_t size, const char* encoding, boo
     if (fast && dictionary) options = (options & ~XML_PARSE_NODICT) | XML_PARSE_COMPACT;
     DocPtr doc(xmlCtxtReadMemory(context.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  nullptr, encoding, options));
+    said.entityAmpersandsKept = guard.entityAmpersandsKept;
+    // A refusal holds on every road: recovery never reads what a bound refused.
+    if (guard.refused()) {
+        error = !guard.refusal.empty() ? guard.refusal : guard.lost;
+        said.refused = true;
+        return false;
+    }
     if (!doc) {
-        error = ParseError(context.get(), "the text is not an XML document");
+        error = ParseError(context.get(), guard, "the text is not an XML document");
         return false;
     }
     if (!recover && (!context->wellFormed || !context->nsWellFormed)) {
-        error = ParseError(context.get(), "the document is not well-formed");
+        error = ParseError(context.get(), guard, "the document is not well-formed");
         return false;
     }
     if (xmlDocGetRootElement(doc.get()) == nullptr) {
-        error = ParseError(context.get(), "the document has no root element");
+        error = ParseError(context.get(), guard, "the document has no root element");
         return false;
     }
     // Without a document type declaration no entity reference is left in the tree: libxml2
     // substitutes the predefined and character references itself and refuses undeclared ones.
     // Then nothing joins text either, and only blank text can be left for NormaliseText.
     const bool noEntities = fast && !HasDocumentType(doc.get());
+    // The expansion joins and drops text as NormaliseText would, on its own walk of the tree.
     if (!noEntities) {
-        EntityExpander expander(doc.get(), size, dropped);
-        if (!expander.run(error)) return false;
+        EntityExpander expander(doc.get(), size, guard.dropped);
+        if (!expander.run(error, said.refused)) return false;
+    } else if (MayHoldBlankText(data, size) && !NormaliseText(doc.get())) {
+        error = "a text is too long";
+        said.refused = true;
+        return false;
     }
-    if (!noEntities || MayHoldBlankText(data, size)) NormaliseText(doc.get());
     // IDs would tie attributes to this document's table while nodes move, are detached and
     // outlive it; no query of the system looks them up.
     if (doc->ids != nullptr) {

@@ -5,7 +5,11 @@
 //
 // Recovery also drops every entity reference in content after the first error, "&amp;" too, but
 // keeps character references: the text it reads has those instead, wherever they can stand.
+//
+// An entity's replacement text can hold a bare "&" too ("&#38;" in its literal): there it
+// becomes "&#38;", which reads as "&" in content and in attribute values alike.
 
+#include <algorithm>
 #include <cstring>
 
 #include "utils/Utf8.h"
@@ -146,7 +150,10 @@ const char* PredefinedAsCharacter(std::string_view text, std::size_t at, std::si
     return nullptr;
 }
 
-enum class Form { Strict, Recovery };
+// Strict: bare '&'s become "&amp;". Recovery: also predefined references in content become
+// character references, and bare '&'s there "&#38;". Entity: bare '&'s of an entity's
+// replacement text become "&#38;", nothing else changes.
+enum class Form { Strict, Recovery, Entity };
 
 bool Rewrite(std::string_view text, Form form, std::string& out,
              std::vector<std::size_t>* escaped) {
@@ -174,7 +181,7 @@ bool Rewrite(std::string_view text, Form form, std::string& out,
             result += character;
             i += length;
         } else {
-            result += recoveryContent ? "&#38;" : "&amp;";
+            result += recoveryContent || form == Form::Entity ? "&#38;" : "&amp;";
             positions.push_back(i);
             ++i;
         }
@@ -185,8 +192,7 @@ bool Rewrite(std::string_view text, Form form, std::string& out,
         if (c == '&') {
             ampersand(false);
         } else if (c != '<') {
-            result += c;
-            ++i;
+            copyTo(std::min(text.find_first_of("&<", i), text.size()));
         } else if (StartsWith(text, i, "<!--")) {
             copyTo(PastTerminator(text, i + 4, "-->"));
         } else if (StartsWith(text, i, "<![CDATA[")) {
@@ -235,6 +241,10 @@ bool KeepBareAmpersands(std::string_view text, std::string& out,
 
 bool KeepReferencesForRecovery(std::string_view text, std::string& out) {
     return Rewrite(text, Form::Recovery, out, nullptr);
+}
+
+bool KeepBareAmpersandsInEntity(std::string_view replacement, std::string& out) {
+    return Rewrite(replacement, Form::Entity, out, nullptr);
 }
 
 }  // namespace xmlparser

@@ -78,14 +78,29 @@ void EnsureLibraryInitialized();
 void SetFastPathsEnabled(bool enabled);
 bool FastPathsEnabled();
 
+// What a parse is asked to do besides reading, and what it reports beside its result.
+struct ParseNotes {
+    // In: each '&' of an internal entity's replacement text that begins no well-formed
+    // reference is kept as the text "&" (the repairing read), wherever the entity is used.
+    bool keepEntityAmpersands = false;
+    // Out: a bound refused the document (its size, its entity expansion, its nesting), or
+    // libxml2's own entity checks did, or libxml2 lost text; no repair may read it either.
+    bool refused = false;
+    // Out: an entity's replacement text had an '&' kept as text.
+    bool entityAmpersandsKept = false;
+};
+
 // Parse, then expand internal entity references and drop white-space-only text. On failure
 // `error` describes why and `doc` is left empty. With `dictionary`, a strict parse of UTF-8
 // may keep names in the document's dictionary: its nodes must never move to another document.
 // With `dropped`, it is set to the names of the references whose text the parse dropped (an
 // undeclared or external entity, never loaded), each once, in the order they were met.
+// libxml2's own size limits are lifted (XML_PARSE_HUGE), so a document is read whole or not at
+// all: the bounds of the expansion, of entity and element nesting and of libxml2's work on
+// entities while it parses take their place, in recovery too.
 bool ParseDocument(const char* data, std::size_t size, const char* encoding, bool recover,
                    DocPtr& doc, std::string& error, bool dictionary = false,
-                   std::vector<std::string>* dropped = nullptr);
+                   std::vector<std::string>* dropped = nullptr, ParseNotes* notes = nullptr);
 
 // A file's characters in UTF-8, decoded from the encoding libxml2 takes from its bytes: the
 // byte-order mark or first bytes, then the XML declaration; a mark is not kept. False, `text`
@@ -103,6 +118,12 @@ bool KeepBareAmpersands(std::string_view text, std::string& out,
 // the first error: there a bare '&' becomes "&#38;" and a reference to a predefined entity the
 // character reference to the same character. False, `out` untouched, when nothing changes.
 bool KeepReferencesForRecovery(std::string_view text, std::string& out);
+
+// An internal entity's replacement text with every '&' that begins no well-formed reference
+// written as "&#38;", which reads as "&" wherever the entity is used (content or attribute
+// value, strict or in recovery), outside comments, CDATA sections and processing instructions.
+// False, `out` untouched, when there is none.
+bool KeepBareAmpersandsInEntity(std::string_view replacement, std::string& out);
 
 // XPath over a document from its document node. An error leaves `nodes` empty and sets
 // `error`; no match gives an empty, non-null set.

@@ -25,8 +25,14 @@ struct ExpandCase {
     const char* name;
     std::string xml;
     const char* query;
-    const char* value;
+    std::string value;
 };
+
+std::string Times(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
 
 TEST(XMLEntities, InternalEntitiesAreReplacedByTheirText) {
     const ExpandCase cases[] = {
@@ -45,6 +51,20 @@ TEST(XMLEntities, InternalEntitiesAreReplacedByTheirText) {
          "/a/b[2]/@y", "F"},
         {"only blanks between elements", "<!DOCTYPE a [<!ENTITY sp \" \">]><a>&sp;<b/>x&sp;y</a>",
          "/a", "x y"},
+        {"an '&' in a CDATA section, comment and instruction of the text",
+         "<!DOCTYPE a [<!ENTITY m \"<b><![CDATA[x&#38;y]]><!-- &#38; --><?p &#38;?></b>\">]>"
+         "<a>&m;</a>",
+         "/a", "x&y"},
+        {"a reference alone", "<!DOCTYPE a [<!ENTITY e \"E\">]><a>&e;</a>", "/a", "E"},
+        {"a reference last, after an element", "<!DOCTYPE a [<!ENTITY e \"E\">]><a><b/>&e;</a>",
+         "/a", "E"},
+        {"white space from an entity beside text",
+         "<!DOCTYPE a [<!ENTITY sp \" \">]><a><b>x&sp;</b><c>&sp;&sp;</c><d>&sp;y</d></a>", "/a",
+         "x  y"},
+        {"many references in one text, and in attributes",
+         "<!DOCTYPE a [<!ENTITY e \"0123456789\">]><a>" + Times("abcd&e;", 20000) +
+             Times("<x k=\"&e;-&e;\"/>", 2000) + "</a>",
+         "/a", Times("abcd0123456789", 20000)},
     };
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,14 +199,17 @@ TEST(XMLEntities, AFileReadNamesTheReferencesItCouldNotExpand) {
     }
 }
 
-std::string Laughs(int levels, const std::string& use) {
-    std::string xml = "<!DOCTYPE l [<!ENTITY l0 \"lol\">";
+// Entities l1 to `levels`, each of ten references to the one before, l0 being `leaf`; then
+// `declarations`, and the document's content `use`.
+std::string Laughs(int levels, const std::string& use, const std::string& declarations = "",
+                   const std::string& leaf = "lol") {
+    std::string xml = "<!DOCTYPE l [<!ENTITY l0 \"" + leaf + "\">";
     for (int i = 1; i <= levels; ++i) {
         xml += "<!ENTITY l" + std::to_string(i) + " \"";
         for (int j = 0; j < 10; ++j) xml += "&l" + std::to_string(i - 1) + ";";
         xml += "\">";
     }
-    return xml + "]>" + use;
+    return xml + declarations + "]>" + use;
 }
 
 TEST(XMLEntities, ExpansionBeyondTheBoundIsRefused) {
@@ -217,6 +240,127 @@ TEST(XMLEntities, ExpansionBeyondTheBoundIsRefused) {
         EXPECT_EQ(log.lines[0].text.rfind("Error in initWithXMLString, error description - ", 0),
                   0u);
     }
+}
+
+// Every bomb, whichever check finds it (libxml2's own, whose loop check found the laughs
+// before, or the expansion bound), is refused by the string parse and by the file read, whose
+// recovery never turns it into a success: also with a bare '&' after it, or an error before it
+// that recovery would read past.
+TEST(XMLEntities, ABombIsRefusedOnEveryRoad) {
+    const std::string expansion = "entity expansion exceeds the limit";
+    const std::string tooDeep = "entity references nested too deep";
+    std::string parameterBomb = "<!DOCTYPE r [<!ENTITY % p0 \"lol\"><!ENTITY % d \"";
+    for (int i = 1; i <= 9; ++i) {
+        parameterBomb += "<!ENTITY &#37; p" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j) parameterBomb += "&#37;p" + std::to_string(i - 1) + ";";
+        parameterBomb += "'>";
+    }
+    parameterBomb += "\">%d;<!ENTITY % e \"<!ENTITY x '&#37;p9;'>\">%e;]><r>&x;</r>";
+    struct Bomb {
+        const char* label;
+        std::string xml;
+        std::string byString;  // the string parse's description; "" for libxml2's own
+        std::string byFile;
+    };
+    const Bomb bombs[] = {
+        {"billion laughs", Laughs(9, "<r>&l9;</r>"), expansion, expansion},
+        {"billion laughs and a bare '&'", Laughs(9, "<r>&l9; & x</r>"), "", expansion},
+        {"billion laughs after an error", Laughs(9, "<r><a>1 < 2</a>&l9;</r>"), "", expansion},
+        {"billion laughs in an attribute", Laughs(9, "<r a=\"&l9;\">x</r>"), expansion, expansion},
+        {"billion laughs in an attribute and a bare '&'", Laughs(9, "<r a=\"&l9;\">&</r>"),
+         expansion, expansion},
+        {"billion laughs in an attribute's default",
+         Laughs(9, "<r/>", "<!ATTLIST r a CDATA \"&l9;\">"), expansion, expansion},
+        {"billion laughs in markup", Laughs(9, "<r>&m;</r>", "<!ENTITY m \"<b>&l9;</b>\">"),
+         expansion, expansion},
+        {"laughs of empty texts in an attribute", Laughs(9, "<r a=\"&l9;\"/>", "", ""), expansion,
+         expansion},
+        {"parameter entities", parameterBomb, expansion, expansion},
+        {"a loop after an error",
+         "<!DOCTYPE a [<!ENTITY e \"&f;\"><!ENTITY f \"&e;\">]><a><b>1 < 2</b>&e;</a>", "",
+         "entity loop at 'e'"},
+        {"a loop and a bare '&'",
+         "<!DOCTYPE a [<!ENTITY e \"&f;\"><!ENTITY f \"&e;\">]><a>&e; & x</a>", tooDeep, tooDeep},
+    };
+    ostest::TempFolder folder;
+    const std::string path = folder / "bomb.xml";
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.label);
+        {
+            CapturingLogger log;
+            XMLParser parser(&log);
+            EXPECT_FALSE(parser.initWithXMLString(bomb.xml));
+            ASSERT_EQ(log.lines.size(), 1u);
+            const std::string prefix = "Error in initWithXMLString, error description - ";
+            if (bomb.byString.empty()) {
+                EXPECT_EQ(log.lines[0].level, 20);
+                EXPECT_EQ(log.lines[0].text.rfind(prefix, 0), 0u);
+            } else {
+                EXPECT_EQ(log.lines, (std::vector<Line>{{20, prefix + bomb.byString}}));
+            }
+        }
+        ostest::WriteFile(path, bomb.xml);
+        CapturingLogger log;
+        XMLParser parser(&log);
+        EXPECT_FALSE(parser.initWithXMLPath(path));
+        EXPECT_FALSE(parser.isInitialized());
+        EXPECT_EQ(log.lines, (std::vector<Line>{{40, "Error in initWithXMLPath " + path},
+                                                {40, "Error Description " + bomb.byFile}}));
+    }
+}
+
+// A bare '&' in an entity's replacement text ("&#38;" in its literal) is kept as text wherever
+// the entity is used, content and attribute values alike, and the file read says it repaired the
+// file; the string parse, which repairs nothing, refuses it.
+TEST(XMLEntities, ABareAmpersandInAReplacementTextIsKeptAsText) {
+    const std::string b = "<!DOCTYPE r [<!ENTITY b \"B&#38;B\">]>";
+    const struct {
+        const char* label;
+        std::string xml;
+        std::vector<std::pair<const char*, const char*>> values;  // query, the value it reads
+    } cases[] = {
+        {"in an attribute", b + "<r a=\"&b;\">x y</r>", {{"/r/@a", "B&B"}, {"/r", "x y"}}},
+        {"in content", b + "<r>&b; x y</r>", {{"/r", "B&B x y"}}},
+        {"in both, with a bare '&' of the file's own",
+         b + "<r a=\"1&b;2\"><s>&b;</s><t>x & y</t></r>",
+         {{"/r/@a", "1B&B2"}, {"/r/s", "B&B"}, {"/r/t", "x & y"}}},
+        {"inside another entity, in an attribute",
+         "<!DOCTYPE r [<!ENTITY b \"B&#38;B\"><!ENTITY c \"[&b;]\">]><r a=\"&c;\"/>",
+         {{"/r/@a", "[B&B]"}}},
+        {"beside well-formed references",
+         "<!DOCTYPE r [<!ENTITY e \"E\"><!ENTITY b \"&#38;amp;&#38;e;&#38;#65;&#38;\">]>"
+         "<r a=\"&b;\">&b;</r>",
+         {{"/r/@a", "&EA&"}, {"/r", "&EA&"}}},
+        {"in markup, beside a CDATA section",
+         "<!DOCTYPE r [<!ENTITY m \"<b k='1&#38;2'><![CDATA[&#38;]]>&#38;</b>\">]><r>&m;</r>",
+         {{"/r/b/@k", "1&2"}, {"/r/b", "&&"}}},
+        {"after an error that recovery reads past",
+         b + "<r><a>1 < 2</a><s k=\"&b;\"/></r>",
+         {{"/r/s/@k", "B&B"}}},
+    };
+    ostest::TempFolder folder;
+    const std::string path = folder / "entity.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ostest::WriteFile(path, c.xml);
+        CapturingLogger log;
+        XMLParser parser(&log);
+        ASSERT_TRUE(parser.initWithXMLPath(path));
+        for (const auto& expected : c.values) {
+            std::string value = "<unset>";
+            EXPECT_TRUE(parser.stringValueForXQuery(expected.first, value)) << expected.first;
+            EXPECT_EQ(value, expected.second) << expected.first;
+        }
+        xmltest::ExpectReadLines(log.lines, path, true, {});
+        XMLParser strict;
+        EXPECT_FALSE(strict.initWithXMLString(c.xml));
+    }
+    // An entity that is never used reads as it is, with nothing to repair.
+    ostest::WriteFile(path, b + "<r>x</r>");
+    CapturingLogger log;
+    XMLParser parser(&log);
+    ASSERT_TRUE(parser.initWithXMLPath(path));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 std::string Repeated(int uses) {
