@@ -232,18 +232,22 @@ TEST_F(IntakeTest, BadInputLeavesTheModel) {
     }
 }
 
-TEST_F(IntakeTest, OversizedTextIsRefusedWhole) {
+TEST_F(IntakeTest, ATextBeyondTenMillionCharactersIsReadWhole) {
     FontsPanel::parseFontsFamily(ReadFixture("push_two_families.xml"), kFontsInfoPush);
-    const std::string before = modeltext::Describe();
+    const size_t before = families().size();
     kLogMessageFnPtr.store(nullptr);  // the line would carry the whole text
-    // A text node beyond libxml2's ordinary limit (10,000,000 bytes) does not parse.
+    // A text node beyond libxml2's ordinary limit (10,000,000 bytes) is read, not cut.
+    const std::string name(10000001, 'n');
     const std::string push =
         "<push><font><id>big</id><status>activated</status><properties>"
         "<familyName>" +
-        std::string(10000001, 'n') + "</familyName></properties></font></push>";
+        name + "</familyName></properties></font></push>";
     c->FontsInfoPush(push);
-    EXPECT_EQ(c->lastParseResult.load(), kParseNothing);
-    EXPECT_EQ(modeltext::Describe(), before);
+    EXPECT_EQ(c->lastParseResult.load(), kParseOk);
+    EXPECT_EQ(families().size(), before + 1);
+    ASSERT_EQ(families().count(name), 1u);
+    ASSERT_EQ(families().at(name).fonts.size(), 1u);
+    EXPECT_EQ(families().at(name).fonts[0].fontID, "big");
 }
 
 TEST_F(IntakeTest, DeepButAllowedNesting) {
