@@ -5,16 +5,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+#include "bench/ChildProcess.h"
 #include "bench/FontInfoDocuments.h"
 #include "tests/host/HostABI.h"
 
@@ -373,58 +370,19 @@ Sample Intake(const Entry& entry, const HostText& text, long fonts) {
     return s;
 }
 
-// Runs `sample` in a forked child and reads its result; a child that hangs is killed.
+// Runs `sample` in a forked child and reads its result.
 Sample InChild(const std::function<Sample()>& sample) {
     Sample result;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        result.error = "pipe failed";
-        return result;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        result.error = "fork failed";
-        return result;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        Sample s = sample();
-        std::string line = std::to_string(s.ok) + " " + std::to_string(s.wallMs) + " " +
-                           std::to_string(s.cpuMs) + " " + std::to_string(s.minorFaults) + " " +
-                           std::to_string(s.peakKb) + " " + std::to_string(s.treeKb) + " " +
-                           s.error;
-        ssize_t written = write(fds[1], line.data(), line.size());
-        (void)written;
-        // No destructors: the plug-in's update thread was not copied into this process.
-        _exit(0);
-    }
-    close(fds[1]);
     std::string text;
-    char buffer[512];
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, 120000);
-        if (ready == 0) {
-            kill(pid, SIGKILL);
-            text.clear();
-            result.error = "the sample did not finish within 120 s";
-            break;
-        }
-        if (ready < 0 && errno == EINTR) continue;
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (text.empty()) {
-        if (result.error.empty()) result.error = "the sample's process died";
-        return result;
-    }
+    const bool read = bench::LineFromChild(
+        [&sample] {
+            Sample s = sample();
+            return std::to_string(s.ok) + " " + std::to_string(s.wallMs) + " " +
+                   std::to_string(s.cpuMs) + " " + std::to_string(s.minorFaults) + " " +
+                   std::to_string(s.peakKb) + " " + std::to_string(s.treeKb) + " " + s.error;
+        },
+        text, result.error);
+    if (!read) return result;
     int ok = 0;
     int consumed = 0;
     if (std::sscanf(text.c_str(), "%d %lf %lf %ld %ld %ld %n", &ok, &result.wallMs, &result.cpuMs,

@@ -5,13 +5,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ChildProcess.h"
 #include "utils/XMLParser.h"
 
 namespace entitybench {
@@ -90,54 +87,17 @@ Sample BareRead(const std::string& path) {
     };
 }
 
-// Runs `sample` in a forked child and reads its result; a child that hangs is killed.
+// Runs `sample` in a forked child and reads its result.
 double InChild(const Sample& sample, std::string& error) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = "pipe failed";
-        return -1;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        error = "fork failed";
-        return -1;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        std::string why;
-        const double ms = sample(why);
-        const std::string line = std::to_string(ms) + " " + why;
-        ssize_t written = write(fds[1], line.data(), line.size());
-        (void)written;
-        _exit(0);
-    }
-    close(fds[1]);
     std::string text;
-    char buffer[256];
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, 120000);
-        if (ready == 0) {
-            kill(pid, SIGKILL);
-            text.clear();
-            error = "the sample did not finish within 120 s";
-            break;
-        }
-        if (ready < 0 && errno == EINTR) continue;
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (text.empty()) {
-        if (error.empty()) error = "the sample's process died";
-        return -1;
-    }
+    const bool read = bench::LineFromChild(
+        [&sample] {
+            std::string why;
+            const double ms = sample(why);
+            return std::to_string(ms) + " " + why;
+        },
+        text, error);
+    if (!read) return -1;
     char* rest = nullptr;
     const double ms = std::strtod(text.c_str(), &rest);
     if (ms < 0) error = rest != nullptr && *rest == ' ' ? rest + 1 : "the sample failed";
