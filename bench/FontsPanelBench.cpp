@@ -253,8 +253,28 @@ int main(int argc, char** argv) {
     const int manyFamilies = 10000 / scale;
     const int bigFamily = 40000 / scale;
 
-    // First, while this process has no other thread and a small heap: the children it forks
-    // start from the heap a host has when the panel has just asked for font info.
+    // First the entity expansion, in fresh processes forked while this one has no other thread
+    // and a small heap (a child writes the files, so the heap stays as it was).
+    bool pass = true;
+    std::string entityError;
+    std::vector<entitybench::Figure> entityFigures;
+    if (!boundaryOnly) {
+        entityFigures = entitybench::Run(scale, small ? 1 : 7, entityError);
+        std::printf("\n%-40s %10s %10s\n", "entity expansion, fresh process", "best ms",
+                    "median ms");
+        for (const entitybench::Figure& f : entityFigures) {
+            std::printf("%-40s %10.1f %10.1f%s%s\n", f.name.c_str(), f.best(), f.median(),
+                        f.error.empty() ? "" : "  FAILED: ", f.error.c_str());
+            if (!f.error.empty()) pass = false;
+        }
+        if (!entityError.empty()) {
+            std::printf("entity benchmark: %s\n", entityError.c_str());
+            pass = false;
+        }
+    }
+
+    // Then, while this process still has no other thread and a small heap: the children it
+    // forks start from the heap a host has when the panel has just asked for font info.
     boundary::Plan plan;
     plan.plugin = plugin;
     plan.manyFamilies = manyFamilies;
@@ -267,7 +287,7 @@ int main(int argc, char** argv) {
             if (f.name == name) return &f;
         return nullptr;
     };
-    bool pass = boundaryError.empty();
+    if (!boundaryError.empty()) pass = false;
     std::printf("%-30s %10s %10s %10s %10s %10s\n", "first delivery, fresh process", "best ms",
                 "median ms", "cpu ms", "faults", "peak MB");
     for (const boundary::Figure& f : figures) {
@@ -286,24 +306,6 @@ int main(int argc, char** argv) {
         if (f.failed) pass = false;
     }
     if (!boundaryError.empty()) std::printf("boundary benchmark: %s\n", boundaryError.c_str());
-
-    // The entity expansion, also in fresh processes forked while this one is small.
-    std::string entityError;
-    std::vector<entitybench::Figure> entityFigures;
-    if (!boundaryOnly) {
-        entityFigures = entitybench::Run(scale, small ? 1 : 7, entityError);
-        std::printf("\n%-40s %10s %10s\n", "entity expansion, fresh process", "best ms",
-                    "median ms");
-        for (const entitybench::Figure& f : entityFigures) {
-            std::printf("%-40s %10.1f %10.1f%s%s\n", f.name.c_str(), f.best(), f.median(),
-                        f.error.empty() ? "" : "  FAILED: ", f.error.c_str());
-            if (!f.error.empty()) pass = false;
-        }
-        if (!entityError.empty()) {
-            std::printf("entity benchmark: %s\n", entityError.c_str());
-            pass = false;
-        }
-    }
 
     std::map<std::string, double> best;
     if (!boundaryOnly) {
