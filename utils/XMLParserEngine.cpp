@@ -278,6 +278,20 @@ bool CountEntityWork(xmlParserCtxt* ctxt, ParseGuard& guard, const xmlEntity* en
     return false;
 }
 
+// Whether a lookup may go on: no bound has refused the document, and `depth` (the nesting the
+// entity's text would be read at, less one) stays within the bound.
+bool MayLookUp(xmlParserCtxt* ctxt, ParseGuard& guard, int depth) {
+    if (guard.refused()) {
+        Halt(ctxt);
+        return false;
+    }
+    if (depth >= kMaxEntityDepth) {
+        Refuse(ctxt, guard, "entity references nested too deep");
+        return false;
+    }
+    return true;
+}
+
 // libxml2's lookup of a general entity, under the bounds. It notes a reference in the document
 // (not in the document type declaration) whose text the parse drops: one that names no entity
 // whose text can stand for it (libxml2 leaves no node for it in an attribute value, nor in
@@ -286,15 +300,8 @@ xmlEntityPtr LookUpEntity(void* userData, const xmlChar* name) {
     auto* ctxt = static_cast<xmlParserCtxt*>(userData);
     ParseGuard* guard = GuardOf(ctxt);
     if (guard == nullptr) return xmlSAX2GetEntity(userData, name);
-    if (guard->refused()) {
-        Halt(ctxt);
-        return nullptr;
-    }
     // The text of an entity looked up this deep would be read one level deeper still.
-    if (ctxt->depth >= kMaxEntityDepth) {
-        Refuse(ctxt, *guard, "entity references nested too deep");
-        return nullptr;
-    }
+    if (!MayLookUp(ctxt, *guard, ctxt->depth)) return nullptr;
     xmlEntityPtr ent = xmlSAX2GetEntity(userData, name);
     if (!CountEntityWork(ctxt, *guard, ent)) return nullptr;
     if (ctxt->inSubset == 0 &&
@@ -307,14 +314,8 @@ xmlEntityPtr LookUpParameterEntity(void* userData, const xmlChar* name) {
     auto* ctxt = static_cast<xmlParserCtxt*>(userData);
     ParseGuard* guard = GuardOf(ctxt);
     if (guard == nullptr) return xmlSAX2GetParameterEntity(userData, name);
-    if (guard->refused()) {
-        Halt(ctxt);
-        return nullptr;
-    }
-    if (ctxt->depth >= kMaxEntityDepth || ctxt->inputNr >= kMaxEntityDepth) {
-        Refuse(ctxt, *guard, "entity references nested too deep");
-        return nullptr;
-    }
+    // A parameter entity's text is read as an input of its own.
+    if (!MayLookUp(ctxt, *guard, std::max(ctxt->depth, ctxt->inputNr))) return nullptr;
     xmlEntityPtr ent = xmlSAX2GetParameterEntity(userData, name);
     return CountEntityWork(ctxt, *guard, ent) ? ent : nullptr;
 }

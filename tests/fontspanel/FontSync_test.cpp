@@ -53,6 +53,13 @@ protected:
         c->uiInitialized = true;
     }
 
+    // What the start decision waits for: the sync process up, signed in, the user context.
+    void StartCanBeDecided() {
+        c->syncProcessRunning = true;
+        c->isSignedIn = true;
+        c->userContextReceived = true;
+    }
+
     // The update-preferences requests sent so far, as (requestId, syncStatus).
     std::vector<std::pair<std::string, std::string>> UpdateRequests() {
         std::vector<std::pair<std::string, std::string>> found;
@@ -628,9 +635,7 @@ TEST_F(SyncTest, FontInfoAskedOnceOnlyWhenLeftWaitingWithSyncOff) {
 // sends counts as asked.
 TEST_F(SyncTest, EveryRaiseOfTheWaitingFlagWantsItsOwnRequest) {
     AddView();
-    c->syncProcessRunning = true;
-    c->isSignedIn = true;
-    c->userContextReceived = true;
+    StartCanBeDecided();
     c->FontsInfoRequest();
     EXPECT_TRUE(c->fontsInfoAskedSinceWaitRaised);
     c->neverWaitForUnaskedFontsInfo();
@@ -691,9 +696,7 @@ TEST_F(SyncTest, ThePanelsRequestsStayInFlightUntilEachIsAnswered) {
 // info once, and that font info shows the sync-off screen.
 TEST_F(SyncTest, RefusedTurnOnAfterTheStartAsksForFontInfoOnce) {
     AddView();
-    c->syncProcessRunning = true;
-    c->isSignedIn = true;
-    c->userContextReceived = true;
+    StartCanBeDecided();
     c->SyncOn();
     testhost::Reset();
     c->UpdatePreferencesResponse(Answer(kOn, "failure"));
@@ -787,9 +790,7 @@ TEST_F(SyncTest, FirstDecisionTable) {
             store.values.clear();
             if (k.stored != nullptr) store.set("com.vantor.kor.fonts", "fontSync", k.stored, true);
             if (view) AddView();
-            c->syncProcessRunning = true;
-            c->isSignedIn = true;
-            c->userContextReceived = true;
+            StartCanBeDecided();
             c->defaultFontsSyncForUser = k.userDefault;
             c->panelState = Synced;
             c->previousPanelState = Synced;
@@ -869,9 +870,7 @@ TEST_F(SyncTest, ReloadResetsTheViewFlagsAndDecidesAgain) {
     c->waitingForSyncEngine = false;
     c->panelVisible = true;
     c->errorPinShown = true;
-    c->syncProcessRunning = true;
-    c->isSignedIn = true;
-    c->userContextReceived = true;
+    StartCanBeDecided();
 
     c->handleReload();
 

@@ -8,18 +8,15 @@
 // asked since the wait began, the panel must have asked; it never asks while a change is in
 // flight, and every program that asked for a change is answered exactly once.
 //
-// Each seed runs in a forked child that loads the plug-in afresh (the controller is a process
-// singleton); the seeds are split into shards, each a test of its own.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Each seed runs in a forked child (timelimit::RunWithin) that loads the plug-in afresh (the
+// controller is a process singleton); the seeds are split into shards, each a test of its own.
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "tests/plugin/RoadSupport.h"
+#include "tests/utils/TimeLimit.h"
 
 namespace {
 
@@ -345,58 +342,18 @@ private:
     std::string report_;
 };
 
-// One seed in a child of its own; "" when it passed, else its report.
-std::string RunSeed(unsigned seed) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "pipe failed";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        close(pipeFds[0]);
-        alarm(120);  // a hang guard only
-        std::string report;
-        {
-            FakeHost host;
-            if (!host.load(FONTSPANEL_PLUGIN)) {
-                report = "load failed: " + host.lastError();
-            } else {
-                host.setLocalizeWithDefaults(true);
-                host.engine().setAnswering(false);
-                host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
-                if (seed % 2 == 0) host.setPreference("com.vantor.kor.fonts", "fontSync", "OFF");
-                if (host.initialize() != 0) {
-                    report = "initialize failed";
-                } else {
-                    report = Episode(host, seed).run();
-                    host.deliver(host.message("ShuttingDown"));
-                }
-            }
-        }
-        size_t written = 0;
-        while (written < report.size()) {
-            const ssize_t n = write(pipeFds[1], report.data() + written, report.size() - written);
-            if (n <= 0) break;
-            written += static_cast<size_t>(n);
-        }
-        close(pipeFds[1]);
-        _exit(report.empty() ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    std::string report;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return "the child ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + report;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return report.empty() ? "the child failed" : report;
-    return "";
+// One seed, in the child RunWithin forks: the plug-in is loaded afresh there.
+void RunSeed(unsigned seed) {
+    FakeHost host;
+    ASSERT_TRUE(host.load(FONTSPANEL_PLUGIN)) << host.lastError();
+    host.setLocalizeWithDefaults(true);
+    host.engine().setAnswering(false);
+    host.engine().setFontsInfo(ReadData("fonts-info-syncing.xml"));
+    if (seed % 2 == 0) host.setPreference("com.vantor.kor.fonts", "fontSync", "OFF");
+    ASSERT_EQ(host.initialize(), 0);
+    const std::string report = Episode(host, seed).run();
+    EXPECT_TRUE(report.empty()) << "seed " << seed << ": " << report;
+    host.deliver(host.message("ShuttingDown"));
 }
 
 class WaitingRuleTest : public ::testing::TestWithParam<int> {};
@@ -404,8 +361,8 @@ class WaitingRuleTest : public ::testing::TestWithParam<int> {};
 TEST_P(WaitingRuleTest, HoldsAfterEveryStep) {
     for (int i = 0; i < kSeedsPerShard; ++i) {
         const unsigned seed = static_cast<unsigned>(GetParam() * kSeedsPerShard + i);
-        const std::string report = RunSeed(seed);
-        EXPECT_TRUE(report.empty()) << "seed " << seed << ": " << report;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        timelimit::RunWithin([seed] { RunSeed(seed); }, std::chrono::minutes(2));
     }
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/utils/OsTesting.h"
 #include "tests/utils/XMLParserTesting.h"
 
 namespace xmltest {
@@ -33,6 +35,26 @@ inline void ExpectReadLines(const std::vector<Line>& lines, const std::string& p
     EXPECT_EQ(lines[0].level, 40);
     EXPECT_EQ(lines[0].text.rfind(prefix, 0), 0u) << lines[0].text;
     EXPECT_EQ(std::vector<Line>(lines.begin() + 1, lines.end()), expected);
+}
+
+// Queries and the values they read.
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// Writes `content` at `path` and reads it as a file: it reads, each query finds its value, and
+// the read logs exactly the lines ExpectReadLines expects.
+inline void ExpectFileReads(const std::string& path, const std::string& content,
+                            const Values& values, bool repaired,
+                            const std::vector<std::string>& dropped = {}) {
+    ostest::WriteFile(path, content);
+    CapturingLogger log;
+    ESKAUtils::XMLParser parser(&log);
+    ASSERT_TRUE(parser.initWithXMLPath(path));
+    for (const auto& expected : values) {
+        std::string value = "<unset>";
+        EXPECT_TRUE(parser.stringValueForXQuery(expected.first, value)) << expected.first;
+        EXPECT_EQ(value, expected.second) << expected.first;
+    }
+    ExpectReadLines(log.lines, path, repaired, dropped);
 }
 
 }  // namespace xmltest

@@ -185,17 +185,10 @@ TEST(XMLEntities, AFileReadNamesTheReferencesItCouldNotExpand) {
          {}},
     };
     ostest::TempFolder folder;
-    const std::string path = folder / "dropped.xml";
     for (const DroppedCase& c : cases) {
         SCOPED_TRACE(c.label);
-        ostest::WriteFile(path, c.xml);
-        CapturingLogger log;
-        XMLParser parser(&log);
-        ASSERT_TRUE(parser.initWithXMLPath(path));
-        std::string value;
-        EXPECT_TRUE(parser.stringValueForXQuery(c.query, value));
-        EXPECT_EQ(value, c.value);
-        xmltest::ExpectReadLines(log.lines, path, false, c.dropped);
+        xmltest::ExpectFileReads(folder / "dropped.xml", c.xml, {{c.query, c.value}}, false,
+                                 c.dropped);
     }
 }
 
@@ -317,7 +310,7 @@ TEST(XMLEntities, ABareAmpersandInAReplacementTextIsKeptAsText) {
     const struct {
         const char* label;
         std::string xml;
-        std::vector<std::pair<const char*, const char*>> values;  // query, the value it reads
+        xmltest::Values values;
     } cases[] = {
         {"in an attribute", b + "<r a=\"&b;\">x y</r>", {{"/r/@a", "B&B"}, {"/r", "x y"}}},
         {"in content", b + "<r>&b; x y</r>", {{"/r", "B&B x y"}}},
@@ -342,16 +335,7 @@ TEST(XMLEntities, ABareAmpersandInAReplacementTextIsKeptAsText) {
     const std::string path = folder / "entity.xml";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ostest::WriteFile(path, c.xml);
-        CapturingLogger log;
-        XMLParser parser(&log);
-        ASSERT_TRUE(parser.initWithXMLPath(path));
-        for (const auto& expected : c.values) {
-            std::string value = "<unset>";
-            EXPECT_TRUE(parser.stringValueForXQuery(expected.first, value)) << expected.first;
-            EXPECT_EQ(value, expected.second) << expected.first;
-        }
-        xmltest::ExpectReadLines(log.lines, path, true, {});
+        xmltest::ExpectFileReads(path, c.xml, c.values, true);
         XMLParser strict;
         EXPECT_FALSE(strict.initWithXMLString(c.xml));
     }

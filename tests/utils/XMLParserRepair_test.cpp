@@ -78,17 +78,10 @@ TEST(XMLRepair, DamagedFilesReadVerbatimOrSayTheyWereRepaired) {
     ostest::TempFolder folder;
     for (const Damaged& file : kFiles) {
         SCOPED_TRACE(file.label);
-        const std::string path = folder / "damaged.xml";
-        ostest::WriteFile(path, file.content);
-        CapturingLogger log;
-        XMLParser parser(&log);
-        ASSERT_TRUE(parser.initWithXMLPath(path));
-        std::string value = "<unset>";
-        EXPECT_TRUE(parser.stringValueForXQuery(file.query, value));
-        EXPECT_EQ(value, file.value);
         std::vector<std::string> dropped;
         if (file.dropped != nullptr) dropped.push_back(file.dropped);
-        ExpectReadLines(log.lines, path, file.repairLogged, dropped);
+        xmltest::ExpectFileReads(folder / "damaged.xml", file.content,
+                                 {{file.query, file.value}}, file.repairLogged, dropped);
     }
 }
 
@@ -199,7 +192,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-using Values = std::vector<std::pair<const char*, std::string>>;  // query, the value it reads
+using xmltest::Values;
 
 struct FileCase {
     const char* label;
@@ -224,16 +217,8 @@ void ExpectReads(const std::vector<FileCase>& cases) {
         if (file.dropped != nullptr) dropped.push_back(file.dropped);
         for (const auto& form : forms) {
             SCOPED_TRACE(form.second);
-            ostest::WriteFile(path, Encode(file.encoding, form.second));
-            CapturingLogger log;
-            XMLParser parser(&log);
-            ASSERT_TRUE(parser.initWithXMLPath(path));
-            for (const auto& expected : file.values) {
-                std::string value = "<unset>";
-                EXPECT_TRUE(parser.stringValueForXQuery(expected.first, value)) << expected.first;
-                EXPECT_EQ(value, expected.second) << expected.first;
-            }
-            ExpectReadLines(log.lines, path, form.first, dropped);
+            xmltest::ExpectFileReads(path, Encode(file.encoding, form.second), file.values,
+                                     form.first, dropped);
         }
     }
 }
